@@ -52,9 +52,10 @@ bool keyColumnMatches(void* target) {
 
 // Column 2 of the record found for the number in `key`: searched from the
 // table's current record, then once more from record 1; a number not in the
-// table leaves record 1 current, so its text is used.
+// table leaves record 1 current, so its text is used. A table that is not open
+// gives the empty text, never a text of whichever other table is current.
 static std::string lookUpText(const char* alias, int32_t* key) {
-  selectTable(alias);
+  if (!selectTable(alias)) return std::string();
   if (!findForward(keyColumnMatches, key)) {
     goToRecord(1);
     findForward(keyColumnMatches, key);

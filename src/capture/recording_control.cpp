@@ -10,6 +10,7 @@
 #include "capture/recording_file.h"
 #include "capture/speaker_scan.h"
 #include "lookup/lookup_table.h"
+#include "lookup/table_format.h"
 #include "process/game_memory.h"
 #include "ui/controls.h"
 
@@ -17,6 +18,37 @@ constexpr int32_t kCaptureTickMs = 50;
 constexpr int kDiscardWaitMs = 200;
 
 static std::string runDirectoryFile(const std::string& name) { return runDirectory() + "\\" + name; }
+
+// Why a table did not open, in the player's words: the reasons a player can
+// put right have their own text, any other shows its code.
+static std::string tableOpenReason(int32_t code) {
+  switch (code) {
+    case kNoSuchFile: return kTableMissing;
+    case -6: return kTableNotWritable;  // opening repairs the table, so it must be writable
+    case -12:  // opened by another program without sharing
+    case kLockConflict: return kTableInUse;
+    case kBadSideFile:
+    case kSideVersionMismatch: return kTableSideFileBad;
+    case kProtectedTable: return kTableProtected;
+    case kBadTable:
+    case kNewerVersion:
+    case kSlotUnreadable:
+    case kBlockReadShort:
+    case kMalformedChain: return kTableDamaged;
+    default: return kTableErrorCode + std::to_string(code) + kClosingParenthesis;
+  }
+}
+
+// Opens one lookup table; a table that did not open adds a line to `notice`.
+// Still open from a recording ended with 按钮2 is not a failure: that table is
+// used as it stands.
+static void openLookupTable(const char* fileName, const char* alias, std::string& notice) {
+  if (openTable(runDirectoryFile(fileName), alias)) return;
+  int32_t code = lastTableError();
+  if (code == kAlreadyOpen) return;
+  if (!notice.empty()) notice += "\r\n";
+  notice += kTableOpenFailed + std::string(fileName) + tableOpenReason(code);
+}
 
 void startRecording() {
   SharedState& state = sharedState();
@@ -27,10 +59,12 @@ void startRecording() {
   storeRelaxed(state.rosterCountSeen, readInt32(pid, loadRelaxed(state.rosterCountAddr)));
   state.lastLineId = -1;
   scanSpeakerTable();
-  // A table that cannot be opened (or is still open from a recording ended
-  // with 按钮2) leaves the tables as they are; recording starts all the same.
-  openTable(runDirectoryFile(kLineTableFile), "a");
-  openTable(runDirectoryFile(kNameTableFile), "b");
+  // A table that did not open is named in the read-out at once, since every
+  // line would be recorded without its texts; recording starts all the same.
+  std::string notice;
+  openLookupTable(kLineTableFile, "a", notice);
+  openLookupTable(kNameTableFile, "b", notice);
+  if (!notice.empty()) setEditText(ControlId::编辑框2, notice);
   state.recordingIniPath = runDirectoryFile(readEditText(ControlId::编辑框1) + kRecordingSuffix);
   setTimerPeriod(ControlId::时钟1, kCaptureTickMs);
   setButtonCaption(ControlId::按钮1, kStopRecording);

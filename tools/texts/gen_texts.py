@@ -36,6 +36,17 @@ TEXTS = [
     ("kSpeakerSeparator", "：\r\n"),
     # Shown under a line in the read-out when the recording file refused it.
     ("kWriteFailedNotice", "（未能写入记录文件）"),
+    # Shown in the read-out when recording starts and a lookup table did not
+    # open: the prefix, the table's file name, then the reason.
+    ("kTableOpenFailed", "未能打开"),
+    ("kTableMissing", "（文件不存在）"),
+    ("kTableNotWritable", "（文件只读或无写入权限）"),
+    ("kTableInUse", "（文件被其他程序占用）"),
+    ("kTableDamaged", "（文件已损坏或不是编号表）"),
+    ("kTableSideFileBad", "（同名的.EDT文件缺失或损坏）"),
+    ("kTableProtected", "（文件有密码保护）"),
+    ("kTableErrorCode", "（错误代码"),  # then the reason code and "）"
+    ("kClosingParenthesis", "）"),
 ]
 
 

@@ -38,7 +38,11 @@ bool openTable(const std::string& path, const std::string& alias) {
   FakeLookup& lookup = fakeLookup();
   bool alreadyOpen = false;
   for (const FakeOpenTable& table : lookup.open) alreadyOpen = alreadyOpen || table.path == path;
-  if (alreadyOpen || lookup.files.count(path) == 0) {
+  lookup.lastError = alreadyOpen                            ? -38
+                     : lookup.openRefusals.count(path) != 0 ? lookup.openRefusals[path]
+                     : lookup.files.count(path) == 0        ? -3
+                                                            : 0;
+  if (lookup.lastError != 0) {
     lookup.log.push_back("open " + alias + " refused");
     return false;
   }
@@ -110,4 +114,4 @@ void closeAllTables() {
   fakeLookup().log.push_back("close all");
 }
 
-int32_t lastTableError() { return 0; }
+int32_t lastTableError() { return fakeLookup().lastError; }

@@ -138,7 +138,10 @@ class CaptureEndToEnd : public ::testing::Test {
     for (const std::string& hold : holdsOf(scenario)) {
       reachHold(hold);
       if (hold == last) return;
-      if (hold == "start") startRecording(baseName);
+      if (hold == "start") {
+        startRecording(baseName);
+        if (!noticeAtStart.empty()) expectText(ControlId::编辑框2, noticeAtStart);
+      }
       if (hold[0] == 'L') expectText(ControlId::编辑框2, readOuts.at(hold.substr(1)));
       releaseHold(hold);
       if (HasFatalFailure()) return;
@@ -164,6 +167,7 @@ class CaptureEndToEnd : public ::testing::Test {
   }
 
   std::string folder;
+  std::string noticeAtStart;  // what the read-out shows once recording has started
   ChildProcess game, tallowick;
   HWND window = nullptr;
 };
@@ -191,6 +195,23 @@ TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndShowsAFaile
   startRecording("a|b");
   expectText(ControlId::编辑框2, lastLine + "\r\n" + kWriteFailedNotice);
   stopRecording();
+}
+
+TEST_F(CaptureEndToEnd, NamesAMissingNameTableAndRecordsTheLinesWithoutSpeakers) {
+  removeGbkFile(folder + "\\" + kNameTableFile);
+  noticeAtStart = std::string(kTableOpenFailed) + kNameTableFile + kTableMissing;
+  // The sample scene's recording with every speaker empty.
+  std::string expected;
+  std::istringstream lines(expectedRecording("scene.ini"));
+  for (std::string line; std::getline(lines, line);) {  // each line keeps its "\r"
+    expected += (line.rfind("s=", 0) == 0 ? std::string("s=\r") : line) + "\n";
+  }
+
+  const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
+  recordUntil("scene.txt", scenario, "end", "nameless", readOutsOf(expected));
+  ASSERT_FALSE(HasFatalFailure());
+  stopRecording();
+  EXPECT_EQ(gbkFileBytes(folder + "\\nameless" + kRecordingSuffix), expected);
 }
 
 TEST_F(CaptureEndToEnd, GoesOnRecordingWhileTheGameExitsAndComesBack) {

@@ -75,9 +75,10 @@ bool goToRecord(int32_t n) {
 }
 
 bool findForward(TablePredicate predicate, void* context) {
-  FakeOpenTable* table = currentTable();
-  if (table == nullptr) return false;
   FakeLookup& lookup = fakeLookup();
+  FakeOpenTable* table = currentTable();
+  lookup.lastError = table == nullptr ? -67 : 0;
+  if (table == nullptr) return false;
   int32_t start = table->currentRecord < 1 ? 1 : table->currentRecord;
   lookup.log.push_back("find " + table->alias + " from " + std::to_string(start));
   int32_t count = static_cast<int32_t>(recordsOf(*table).size());

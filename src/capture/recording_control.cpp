@@ -7,7 +7,7 @@
 #include "app/shared_state.h"
 #include "app/startup.h"
 #include "app/texts.h"
-#include "capture/recording_file.h"
+#include "capture/pending_writes.h"
 #include "capture/speaker_scan.h"
 #include "lookup/lookup_table.h"
 #include "lookup/table_format.h"
@@ -64,8 +64,8 @@ void startRecording() {
   std::string notice;
   openLookupTable(kLineTableFile, "a", notice);
   openLookupTable(kNameTableFile, "b", notice);
-  if (!notice.empty()) setEditText(ControlId::编辑框2, notice);
   state.recordingIniPath = runDirectoryFile(readEditText(ControlId::编辑框1) + kRecordingSuffix);
+  if (!notice.empty()) showReadOut(notice);
   setTimerPeriod(ControlId::时钟1, kCaptureTickMs);
   setButtonCaption(ControlId::按钮1, kStopRecording);
 }
@@ -74,6 +74,9 @@ void stopRecording() {
   setTimerPeriod(ControlId::时钟1, 0);
   setButtonCaption(ControlId::按钮1, kStartRecording);
   closeAllTables();
+  // What still waits after this try is made when recording into this file
+  // starts again, or when the window closes.
+  retryPendingWrites(sharedState().recordingIniPath);
 }
 
 void discardLastLine() {
@@ -81,9 +84,9 @@ void discardLastLine() {
   setTimerPeriod(ControlId::时钟1, 0);
   setButtonCaption(ControlId::按钮1, kStartRecording);
   std::this_thread::sleep_for(std::chrono::milliseconds(kDiscardWaitMs));
-  const std::string section = std::to_string(state.lastLineId);
-  bool speakerBlanked = writeRecordingKey(section, "s", "", state.recordingIniPath);
-  bool textBlanked = writeRecordingKey(section, "c", "", state.recordingIniPath);
-  // The line is still in the file: say so rather than clear the read-out.
-  setEditText(ControlId::编辑框2, speakerBlanked && textBlanked ? std::string() : std::string(kWriteFailedNotice));
+  // The blanking joins the writes still waiting for the file, if any: a line
+  // that waits itself is then written blank.
+  retryPendingWrites(state.recordingIniPath);
+  writeRecordingLine(state.recordingIniPath, std::to_string(state.lastLineId), "", "");
+  showReadOut(std::string());
 }

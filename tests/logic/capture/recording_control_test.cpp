@@ -120,15 +120,6 @@ TEST_F(RecordingControlTest, ButtonTwoBeforeAnyLineBlanksSectionMinusOne) {
             (std::vector<FakeIniWrite>{{"-1", "s", "", path}, {"-1", "c", "", path}}));
 }
 
-TEST_F(RecordingControlTest, ABlankingTheFileRefusesIsShown) {
-  onStartButtonClicked();
-  tickShowing(50001.0f);
-  fakeRecordingFile().refuseWrites = true;
-  onDiscardButtonClicked();
-  EXPECT_EQ(readOut(), kWriteFailedNotice);
-  EXPECT_EQ(caption(), kStartRecording);
-}
-
 TEST_F(RecordingControlTest, ATableThatDidNotOpenIsNamedAndItsTextsStayEmpty) {
   const std::string lineTable = std::string(kTableOpenFailed) + kLineTableFile;
   const std::string nameTable = std::string(kTableOpenFailed) + kNameTableFile;

@@ -180,7 +180,7 @@ class CaptureEndToEnd : public ::testing::Test {
   HWND window = nullptr;
 };
 
-TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndShowsAFailedWrite) {
+TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndKeepsARefusedLineWaiting) {
   const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
   const std::string expected = expectedRecording("scene.ini");
   const std::map<std::string, std::string> readOuts = readOutsOf(expected);
@@ -204,6 +204,24 @@ TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndShowsAFaile
   expectText(ControlId::编辑框2, lastLine + "\r\n" + kOpeningParenthesis + "1" + kPendingLines + kRefusedBadPath +
                                      kClosingParenthesis);
   stopRecording();
+
+  // Closing with that line still waiting: a message box names it; 重试 tries
+  // again (and asks again), 取消 closes without it.
+  const std::string report = "1" + std::string(kUnwrittenLines) + "\r\n" + folder + "\\a|b" + kRecordingSuffix +
+                             "\r\n" + kOpeningParenthesis + kRefusedBadPath + kClosingParenthesis + "\r\n\r\n" +
+                             kUnwrittenChoice;
+  ASSERT_TRUE(closeWindow(window));
+  for (int answer : {IDRETRY, IDCANCEL}) {
+    HWND box = waitForTopWindow(kInfoTitle, tallowick.processId, kWaitMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(readText(findChild(box, 0xFFFF)), report);  // the message box's text
+    ASSERT_TRUE(clickButton(findChild(box, answer)));
+    DWORD start = GetTickCount();
+    while (IsWindow(box) && GetTickCount() - start < kWaitMs) Sleep(10);
+  }
+  DWORD exitCode = 1;
+  ASSERT_TRUE(waitForChildExit(tallowick, kWaitMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
 }
 
 TEST_F(CaptureEndToEnd, NamesAMissingNameTableAndRecordsTheLinesWithoutSpeakers) {

@@ -1,6 +1,7 @@
 #include "capture/pending_writes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -11,13 +12,6 @@
 
 // What the writes of one tick may spend waiting out short refusals.
 constexpr uint32_t kTickWaitAllowanceMs = 20;
-
-static bool isWaiting(const std::string& path) {
-  for (const PendingRecordingWrite& write : sharedState().pendingWrites) {
-    if (write.path == path) return true;
-  }
-  return false;
-}
 
 // Queues one key write behind the others; a write already waiting for the
 // same key takes the newer value where it stands, which leaves the file as
@@ -33,8 +27,9 @@ static void queueWrite(const std::string& path, const std::string& section, cons
   sharedState().pendingWrites.push_back(PendingRecordingWrite{path, section, key, value, refusal});
 }
 
-// Why the writes for `path` wait: the refusal of the oldest, the one made last.
-static RecordingKeyWrite refusalOf(const std::string& path) {
+// Why the writes for `path` wait: the refusal of the oldest, the one tried
+// last. Written when none wait.
+static RecordingKeyWrite waitingRefusal(const std::string& path) {
   for (const PendingRecordingWrite& write : sharedState().pendingWrites) {
     if (write.path == path) return write.refusal;
   }
@@ -43,11 +38,10 @@ static RecordingKeyWrite refusalOf(const std::string& path) {
 
 static void writeKey(const std::string& path, const std::string& section, const std::string& key,
                      const std::string& value) {
-  if (isWaiting(path)) {
-    queueWrite(path, section, key, value, refusalOf(path));
-    return;
-  }
-  RecordingKeyWrite result = writeRecordingKey(section, key, value, path);
+  // Behind writes that still wait for the file, a key waits too: it must not
+  // overtake them.
+  RecordingKeyWrite result = waitingRefusal(path);
+  if (result == RecordingKeyWrite::Written) result = writeRecordingKey(section, key, value, path);
   if (result != RecordingKeyWrite::Written) queueWrite(path, section, key, value, result);
 }
 
@@ -67,7 +61,7 @@ static void makeWaitingWrites(const std::string& path) {
     }
     write.refusal = writeRecordingKey(write.section, write.key, write.value, write.path);
     if (write.refusal != RecordingKeyWrite::Written) return;  // the later ones must not overtake it
-    writes.erase(writes.begin() + static_cast<long>(i));
+    writes.erase(writes.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
@@ -87,7 +81,7 @@ static std::string pendingNotice() {
   const std::string& path = sharedState().recordingIniPath;
   int32_t lines = pendingLineCount(path);
   if (lines == 0) return std::string();
-  return kOpeningParenthesis + std::to_string(lines) + kPendingLines + refusalText(refusalOf(path)) +
+  return kOpeningParenthesis + std::to_string(lines) + kPendingLines + refusalText(waitingRefusal(path)) +
          kClosingParenthesis;
 }
 
@@ -142,7 +136,7 @@ std::string unwrittenLinesReport() {
   std::string report;
   for (const std::string& path : waitingPaths()) {
     report += std::to_string(pendingLineCount(path)) + kUnwrittenLines + "\r\n" + path + "\r\n" +
-              kOpeningParenthesis + refusalText(refusalOf(path)) + kClosingParenthesis + "\r\n\r\n";
+              kOpeningParenthesis + refusalText(waitingRefusal(path)) + kClosingParenthesis + "\r\n\r\n";
   }
   return report.empty() ? report : report + kUnwrittenChoice;
 }

@@ -7,6 +7,9 @@
 //   - a tick whose line is missing from the table (two whole-table searches),
 //     both writing the line into a recording file of their own (a file the
 //     line is already in with the same texts would not be touched at all),
+//   - a tick that writes a line the recording file refused before (both keys
+//     waiting, the file free again), and a tick whose retry the file still
+//     refuses (another program holds it: the short waits of up to 20 ms),
 //   - a speaker scan of the 200 entries (1,201 reads; it runs on a worker),
 // each the median of several tries, printed with its share of the tick.
 // usage: capture_bench PAL5_EXE (the simulated game padded as the first build)
@@ -131,6 +134,23 @@ int main(int argc, char** argv) {
       trackerTick();
     };
     double nearby = medianMs(51, recordAgain);
+    // A line the file refuses waits; the retry of a later tick writes it, or
+    // is refused again while the file is still held.
+    std::vector<double> retriedTimes, refusedTimes;
+    for (int i = 0; i < 21; ++i) {
+      state.recordingIniPath = folder + "\\bench" + std::to_string(++recordings) + kRecordingSuffix;
+      const std::wstring path = gbkToWide(state.recordingIniPath);
+      CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+      HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      state.lastLineId = -1;
+      trackerTick();
+      refusedTimes.push_back(timeMs([] { trackerTick(); }));
+      CloseHandle(held);
+      retriedTimes.push_back(timeMs([] { trackerTick(); }));
+    }
+    const bool retriesWrote = state.pendingWrites.empty();
+    double retried = medianOf(retriedTimes);
+    double refused = medianOf(refusedTimes);
     releaseHold(folder, "missing");
     waitAtHold(folder, "end");
     double missing = medianMs(11, recordAgain);
@@ -144,8 +164,10 @@ int main(int argc, char** argv) {
     report("tick, no new line", idle, read);
     report("tick recording a line found at the current record", nearby, read);
     report("tick recording a line missing from the table", missing, read);
+    report("tick writing a line that waited (file free again)", retried, read);
+    report("tick whose retry the file still refuses (held)", refused, read);
     report("speaker scan of 200 entries (on its worker)", scan, read);
-    status = state.currentLineId == kMissingLine ? 0 : 1;
+    status = state.currentLineId == kMissingLine && retriesWrote ? 0 : 1;
     closeAllTables();
     releaseHold(folder, "end");
   }

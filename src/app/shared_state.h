@@ -6,11 +6,20 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "capture/recording_file.h"
 #include "platform/worker_thread.h"
 
 // Slots 1 to 9999 have an entry; index 0 is unused so that slot s is entry s.
 constexpr int32_t kSpeakerSlotCount = 9999;
+
+// A key write the recording file refused, waiting to be made again.
+struct PendingRecordingWrite {
+  std::string path;           // the file it is meant for, whatever is recorded meanwhile
+  std::string section, key, value;
+  RecordingKeyWrite refusal;  // why the file refused it last
+};
 
 struct SharedState {
   // Fields of the window thread.
@@ -42,6 +51,10 @@ struct SharedState {
   // Scan generation: starting a scan makes any earlier worker stop at its next
   // read and write nothing more (in place of killing the thread).
   std::atomic<uint32_t> scanGeneration{0};
+  // Key writes the recording files refused, oldest first (window thread).
+  std::vector<PendingRecordingWrite> pendingWrites;
+  std::string readOutText;         // what the read-out shows above the pending-writes notice
+  std::string pendingNoticeShown;  // that notice as shown now; empty: none
 };
 
 // The process's one SharedState.

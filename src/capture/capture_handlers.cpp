@@ -4,6 +4,7 @@
 #include "app/texts.h"
 #include "capture/conversation_tracker.h"
 #include "capture/line_resolution.h"
+#include "capture/pending_writes.h"
 #include "capture/recording_control.h"
 #include "capture/speaker_scan.h"
 #include "ui/controls.h"
@@ -11,6 +12,7 @@
 void trackerTick() {
   SharedState& state = sharedState();
   trackConversation();
+  retryPendingWrites(state.recordingIniPath);  // before a new line, which must not overtake them
   if (isNewLine(state.currentLineId, state.lastLineId)) resolveNewLine();
   checkRescan();
 }
@@ -25,4 +27,14 @@ void onStartButtonClicked() {
 
 void onDiscardButtonClicked() {
   if (readButtonCaption(ControlId::按钮1) == kStopRecording) discardLastLine();
+}
+
+void onWindowClosing() {
+  for (;;) {
+    retryAllPendingWrites();
+    std::string report = unwrittenLinesReport();
+    if (report.empty()) return;
+    if (!askRetryOrGiveUp(report)) break;
+  }
+  sharedState().pendingWrites.clear();  // the player chose to close without them
 }

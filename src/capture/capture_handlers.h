@@ -8,3 +8,8 @@ void trackerTick();
 // Clicks on the start button (按钮1) and on 按钮2.
 void onStartButtonClicked();
 void onDiscardButtonClicked();
+
+// The window is about to close: writes still waiting for a recording file are
+// tried once more; those the file still refuses are named in a message box,
+// which offers to try again or to close without them.
+void onWindowClosing();

@@ -5,10 +5,9 @@
 
 #include "app/shared_state.h"
 #include "app/texts.h"
-#include "capture/recording_file.h"
+#include "capture/pending_writes.h"
 #include "lookup/lookup_table.h"
 #include "process/game_memory.h"
-#include "ui/controls.h"
 
 // The dialogue record's fields (line number at +4 is the tracker's).
 constexpr int32_t kRecordKind = 0;
@@ -91,12 +90,7 @@ void resolveNewLine() {
   state.speakerNumber = speakerNumberOf(loadRelaxed(state.gamePid), state.currentLineRecord);
   state.speakerName = lookUpText("b", &state.speakerNumber);
 
-  const std::string section = std::to_string(state.lastLineId);
-  bool speakerWritten = writeRecordingKey(section, "s", state.speakerName, state.recordingIniPath);
-  bool textWritten = writeRecordingKey(section, "c", state.lineText, state.recordingIniPath);
-
-  std::string readOut = state.speakerName + kSpeakerSeparator + state.lineText;
-  // A line the file refused must not be lost unnoticed; recording goes on.
-  if (!speakerWritten || !textWritten) readOut += std::string("\r\n") + kWriteFailedNotice;
-  setEditText(ControlId::编辑框2, readOut);
+  // A line the file refuses waits to be written, and the read-out says so.
+  writeRecordingLine(state.recordingIniPath, std::to_string(state.lastLineId), state.speakerName, state.lineText);
+  showReadOut(state.speakerName + kSpeakerSeparator + state.lineText);
 }

@@ -7,9 +7,10 @@
 #include "app/shared_state.h"
 #include "app/startup.h"
 #include "app/texts.h"
-#include "capture/recording_file.h"
+#include "capture/pending_writes.h"
 #include "capture/speaker_scan.h"
 #include "lookup/lookup_table.h"
+#include "lookup/table_format.h"
 #include "process/game_memory.h"
 #include "ui/controls.h"
 
@@ -17,6 +18,37 @@ constexpr int32_t kCaptureTickMs = 50;
 constexpr int kDiscardWaitMs = 200;
 
 static std::string runDirectoryFile(const std::string& name) { return runDirectory() + "\\" + name; }
+
+// Why a table did not open, in the player's words: the reasons a player can
+// put right have their own text, any other shows its code.
+static std::string tableOpenReason(int32_t code) {
+  switch (code) {
+    case kNoSuchFile: return kTableMissing;
+    case -6: return kTableNotWritable;  // opening repairs the table, so it must be writable
+    case -12:  // opened by another program without sharing
+    case kLockConflict: return kTableInUse;
+    case kBadSideFile:
+    case kSideVersionMismatch: return kTableSideFileBad;
+    case kProtectedTable: return kTableProtected;
+    case kBadTable:
+    case kNewerVersion:
+    case kSlotUnreadable:
+    case kBlockReadShort:
+    case kMalformedChain: return kTableDamaged;
+    default: return kTableErrorCode + std::to_string(code) + kClosingParenthesis;
+  }
+}
+
+// Opens one lookup table; a table that did not open adds a line to `notice`.
+// Still open from a recording ended with 按钮2 is not a failure: that table is
+// used as it stands.
+static void openLookupTable(const char* fileName, const char* alias, std::string& notice) {
+  if (openTable(runDirectoryFile(fileName), alias)) return;
+  int32_t code = lastTableError();
+  if (code == kAlreadyOpen) return;
+  if (!notice.empty()) notice += "\r\n";
+  notice += kTableOpenFailed + std::string(fileName) + tableOpenReason(code);
+}
 
 void startRecording() {
   SharedState& state = sharedState();
@@ -27,11 +59,13 @@ void startRecording() {
   storeRelaxed(state.rosterCountSeen, readInt32(pid, loadRelaxed(state.rosterCountAddr)));
   state.lastLineId = -1;
   scanSpeakerTable();
-  // A table that cannot be opened (or is still open from a recording ended
-  // with 按钮2) leaves the tables as they are; recording starts all the same.
-  openTable(runDirectoryFile(kLineTableFile), "a");
-  openTable(runDirectoryFile(kNameTableFile), "b");
+  // A table that did not open is named in the read-out at once, since every
+  // line would be recorded without its texts; recording starts all the same.
+  std::string notice;
+  openLookupTable(kLineTableFile, "a", notice);
+  openLookupTable(kNameTableFile, "b", notice);
   state.recordingIniPath = runDirectoryFile(readEditText(ControlId::编辑框1) + kRecordingSuffix);
+  if (!notice.empty()) showReadOut(notice);
   setTimerPeriod(ControlId::时钟1, kCaptureTickMs);
   setButtonCaption(ControlId::按钮1, kStopRecording);
 }
@@ -40,6 +74,9 @@ void stopRecording() {
   setTimerPeriod(ControlId::时钟1, 0);
   setButtonCaption(ControlId::按钮1, kStartRecording);
   closeAllTables();
+  // What still waits after this try is made when recording into this file
+  // starts again, or when the window closes.
+  retryPendingWrites(sharedState().recordingIniPath);
 }
 
 void discardLastLine() {
@@ -47,9 +84,9 @@ void discardLastLine() {
   setTimerPeriod(ControlId::时钟1, 0);
   setButtonCaption(ControlId::按钮1, kStartRecording);
   std::this_thread::sleep_for(std::chrono::milliseconds(kDiscardWaitMs));
-  const std::string section = std::to_string(state.lastLineId);
-  bool speakerBlanked = writeRecordingKey(section, "s", "", state.recordingIniPath);
-  bool textBlanked = writeRecordingKey(section, "c", "", state.recordingIniPath);
-  // The line is still in the file: say so rather than clear the read-out.
-  setEditText(ControlId::编辑框2, speakerBlanked && textBlanked ? std::string() : std::string(kWriteFailedNotice));
+  // The blanking joins the writes still waiting for the file, if any: a line
+  // that waits itself is then written blank.
+  retryPendingWrites(state.recordingIniPath);
+  writeRecordingLine(state.recordingIniPath, std::to_string(state.lastLineId), "", "");
+  showReadOut(std::string());
 }

@@ -80,14 +80,23 @@ void checkRescan() {
     state.sceneWatchValue = readInt32(pid, state.sceneWatchAddr);
     storeRelaxed(state.rosterCountSeen, -1);
   }
+  // A count that cannot be read (-1) means the game has gone, perhaps between
+  // the scene read and this one: a scan now would only empty the map, so it
+  // is marked stale and rebuilt once the game can be read again.
   const int32_t countAddr = loadRelaxed(state.rosterCountAddr);
-  if (readInt32(pid, countAddr) == loadRelaxed(state.rosterCountSeen) ||
-      state.scanRunning.load(std::memory_order_acquire) != 0) {
+  const int32_t count = readInt32(pid, countAddr);
+  if (count == -1) storeRelaxed(state.rosterCountSeen, -1);
+  if (count == loadRelaxed(state.rosterCountSeen) || state.scanRunning.load(std::memory_order_acquire) != 0) {
+    return;
+  }
+  const int32_t countAgain = readInt32(pid, countAddr);
+  if (countAgain == -1) {
+    storeRelaxed(state.rosterCountSeen, -1);
     return;
   }
   uint32_t generation = startNewGeneration();
   state.scanRunning.store(1, std::memory_order_release);
-  storeRelaxed(state.rosterCountSeen, readInt32(pid, countAddr));
+  storeRelaxed(state.rosterCountSeen, countAgain);
   void* argument = reinterpret_cast<void*>(static_cast<uintptr_t>(generation));
   if (!theThreadStarter(state.scanThread, runScanWorker, argument)) {
     // No worker: leave the map marked stale so that a later tick tries again.

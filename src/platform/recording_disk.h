@@ -20,6 +20,25 @@ inline bool operator!=(const RecordingFileStamp& a, const RecordingFileStamp& b)
 
 enum class RecordingFileProbe { Missing, Present, Failed };
 
+// Why a call of this layer failed, as far as the system tells.
+enum class RecordingRefusal {
+  InUse,         // another program has the file open without sharing it, or locked
+  NoPermission,  // a read-only file, or no right to write there
+  BadPath,       // no such folder, or a name no file can have
+  DiskFull,
+  Other,
+};
+
+// Why the last call of this layer that failed was refused (window thread only).
+RecordingRefusal lastRecordingRefusal();
+
+// Short refusals (another program having the file open for a moment, as an
+// antivirus scanner does after each write) are waited out inside the calls
+// that open or replace the file, for at most `milliseconds` in all from now
+// on. The capture sets it once per tick, so the waits add at most that much to
+// a tick; a longer refusal fails the call. 0 (the start) waits for nothing.
+void setRecordingWaitAllowance(uint32_t milliseconds);
+
 // Looks at the file as it is now, without opening it. A file that cannot be
 // written (read-only) fails here, before anything is changed.
 RecordingFileProbe probeRecordingFile(const std::string& path, RecordingFileStamp& stamp);

@@ -31,3 +31,7 @@ void setStatusText(const std::string& text);
 std::string readStatusText();
 // Windows colour value 0x00BBGGRR.
 void setStatusColour(uint32_t colour);
+
+// A message box over the window with 重试 and 取消: true when the player
+// chose to try again.
+bool askRetryOrGiveUp(const std::string& text);

@@ -1,6 +1,7 @@
 // The control operations on the real main window.
 #include "ui/controls.h"
 
+#include "app/texts.h"
 #include "platform/system_text_win.h"
 #include "ui/main_window_win.h"
 
@@ -40,4 +41,8 @@ std::string readStatusText() { return controlText(ControlId::透明标签5); }
 void setStatusColour(uint32_t colour) {
   setStatusLabelColour(colour);
   repaintStatusLabelNow();
+}
+
+bool askRetryOrGiveUp(const std::string& text) {
+  return showMessageBox(mainWindow(), text, kInfoTitle, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
 }

@@ -74,6 +74,8 @@ static MainWindow theWindow;
 
 static int indexOf(ControlId control) { return static_cast<int>(control); }
 
+HWND mainWindow() { return theWindow.window; }
+
 HWND controlWindow(ControlId control) { return theWindow.controls[indexOf(control)]; }
 
 void stopWindowEvents() { theWindow.eventsEnabled = false; }
@@ -377,6 +379,11 @@ static LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wP
     case WM_SETFOCUS:
       restoreFocus();
       return 0;
+    case WM_CLOSE:
+      // Lines still waiting for a recording file are written, or given up
+      // by the player, before the window goes.
+      deliver(onWindowClosing);
+      break;
     case WM_DESTROY:
       for (TimerSlot& slot : theWindow.timers) {
         if (slot.systemId != 0) KillTimer(window, slot.systemId);

@@ -21,7 +21,9 @@ int runMessageLoop();
 // From now on no handler runs; events that arrive are dropped.
 void stopWindowEvents();
 
-// The control's child window; null for the timers and before the window exists.
+// The main window, and a control's child window; null before the window
+// exists and, for a control, for the timers.
+HWND mainWindow();
 HWND controlWindow(ControlId control);
 
 // Timer periods, and the status label's colour and repaint.

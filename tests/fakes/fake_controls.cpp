@@ -47,3 +47,9 @@ void setStatusColour(uint32_t colour) {
   fakeControls().statusColour = colour;
   fakeControls().log.push_back("colour " + std::to_string(colour));
 }
+bool askRetryOrGiveUp(const std::string& text) {
+  FakeControls& controls = fakeControls();
+  controls.questions.push_back(text);
+  size_t asked = controls.questions.size();
+  return asked <= controls.answers.size() && controls.answers[asked - 1];
+}

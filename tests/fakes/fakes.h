@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/recording_file.h"
 #include "ui/controls.h"
 
 // ---- Controls: remembers every value, and logs the calls in order.
@@ -18,6 +19,8 @@ struct FakeControls {
   std::string statusText;
   uint32_t statusColour = 0xFF8800;
   std::vector<std::string> log;                // e.g. "colour 255", "status <bytes>"
+  std::vector<std::string> questions;          // texts of the retry boxes asked, in order
+  std::vector<bool> answers;                   // their answers in turn (true: 重试); then 取消
 };
 FakeControls& fakeControls();
 void resetFakeControls();  // the design-time values of the form
@@ -62,7 +65,8 @@ struct FakeSystem {
 FakeSystem& fakeSystem();
 void resetFakeSystem();
 
-// ---- Recording file: logs every key written; refuses them all when asked.
+// ---- Recording file (fakes/recording): logs every key written; refuses them
+// all while told to. Linked by the capture's tests in place of the real writer.
 struct FakeIniWrite {
   std::string section, key, value, path;
   bool operator==(const FakeIniWrite& other) const {
@@ -70,8 +74,9 @@ struct FakeIniWrite {
   }
 };
 struct FakeRecordingFile {
-  std::vector<FakeIniWrite> writes;
-  bool refuseWrites = false;
+  std::vector<FakeIniWrite> writes;                          // the keys written, in order
+  RecordingKeyWrite refusal = RecordingKeyWrite::Written;    // what a write meets; Written: taken
+  int refused = 0;                                           // writes refused
 };
 FakeRecordingFile& fakeRecordingFile();
 void resetFakeRecordingFile();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -138,8 +139,16 @@ class CaptureEndToEnd : public ::testing::Test {
     for (const std::string& hold : holdsOf(scenario)) {
       reachHold(hold);
       if (hold == last) return;
-      if (hold == "start") startRecording(baseName);
-      if (hold[0] == 'L') expectText(ControlId::编辑框2, readOuts.at(hold.substr(1)));
+      if (hold == "start") {
+        startRecording(baseName);
+        if (!noticeAtStart.empty()) expectText(ControlId::编辑框2, noticeAtStart);
+      }
+      if (hold[0] == 'L') {
+        auto special = readOutAtHold.find(hold);
+        expectText(ControlId::编辑框2, special != readOutAtHold.end() ? special->second : readOuts.at(hold.substr(1)));
+      }
+      auto action = actionAtHold.find(hold);
+      if (action != actionAtHold.end()) action->second();
       releaseHold(hold);
       if (HasFatalFailure()) return;
     }
@@ -164,11 +173,14 @@ class CaptureEndToEnd : public ::testing::Test {
   }
 
   std::string folder;
+  std::string noticeAtStart;  // what the read-out shows once recording has started
+  std::map<std::string, std::string> readOutAtHold;                // in place of the hold's line alone
+  std::map<std::string, std::function<void()>> actionAtHold;      // done at the hold, before going on
   ChildProcess game, tallowick;
   HWND window = nullptr;
 };
 
-TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndShowsAFailedWrite) {
+TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndKeepsARefusedLineWaiting) {
   const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
   const std::string expected = expectedRecording("scene.ini");
   const std::map<std::string, std::string> readOuts = readOutsOf(expected);
@@ -187,10 +199,80 @@ TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndShowsAFaile
   expectText(ControlId::编辑框2, "");
   EXPECT_EQ(gbkFileBytes(folder + "\\blank" + kRecordingSuffix), "[50020]\r\ns=\r\nc=\r\n");
 
-  // A base name no file can have: the line is shown as not written.
+  // A base name no file can have: the line is shown as waiting to be written.
   startRecording("a|b");
-  expectText(ControlId::编辑框2, lastLine + "\r\n" + kWriteFailedNotice);
+  expectText(ControlId::编辑框2, lastLine + "\r\n" + kOpeningParenthesis + "1" + kPendingLines + kRefusedBadPath +
+                                     kClosingParenthesis);
   stopRecording();
+
+  // Closing with that line still waiting: a message box names it; 重试 tries
+  // again (and asks again), 取消 closes without it.
+  const std::string report = "1" + std::string(kUnwrittenLines) + "\r\n" + folder + "\\a|b" + kRecordingSuffix +
+                             "\r\n" + kOpeningParenthesis + kRefusedBadPath + kClosingParenthesis + "\r\n\r\n" +
+                             kUnwrittenChoice;
+  ASSERT_TRUE(closeWindow(window));
+  for (int answer : {IDRETRY, IDCANCEL}) {
+    HWND box = waitForTopWindow(kInfoTitle, tallowick.processId, kWaitMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(readText(findChild(box, 0xFFFF)), report);  // the message box's text
+    ASSERT_TRUE(clickButton(findChild(box, answer)));
+    DWORD start = GetTickCount();
+    while (IsWindow(box) && GetTickCount() - start < kWaitMs) Sleep(10);
+  }
+  DWORD exitCode = 1;
+  ASSERT_TRUE(waitForChildExit(tallowick, kWaitMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+}
+
+TEST_F(CaptureEndToEnd, NamesAMissingNameTableAndRecordsTheLinesWithoutSpeakers) {
+  removeGbkFile(folder + "\\" + kNameTableFile);
+  noticeAtStart = std::string(kTableOpenFailed) + kNameTableFile + kTableMissing;
+  // The sample scene's recording with every speaker empty.
+  std::string expected;
+  std::istringstream lines(expectedRecording("scene.ini"));
+  for (std::string line; std::getline(lines, line);) {  // each line keeps its "\r"
+    expected += (line.rfind("s=", 0) == 0 ? std::string("s=\r") : line) + "\n";
+  }
+
+  const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
+  recordUntil("scene.txt", scenario, "end", "nameless", readOutsOf(expected));
+  ASSERT_FALSE(HasFatalFailure());
+  stopRecording();
+  EXPECT_EQ(gbkFileBytes(folder + "\\nameless" + kRecordingSuffix), expected);
+}
+
+TEST_F(CaptureEndToEnd, LinesTheFileRefusesWhileAnotherProgramHoldsItAreWrittenOnceItLetsGo) {
+  const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
+  const std::string expected = expectedRecording("scene.ini");
+  const std::map<std::string, std::string> readOuts = readOutsOf(expected);
+  const std::string recording = folder + "\\held" + kRecordingSuffix;
+  auto waiting = [](int lines) {
+    return "\r\n" + (kOpeningParenthesis + std::to_string(lines)) + kPendingLines + kRefusedInUse +
+           kClosingParenthesis;
+  };
+  // Held from line 50005 on; lines 50006 and 50099 wait, then are written
+  // when the holder lets go, and the read-out shows the line alone again.
+  ChildProcess holder;
+  ChildGuard holderGuard{holder};
+  actionAtHold["L50005"] = [&] {
+    ASSERT_TRUE(startChild("\"" RECORDING_FILE_HOLDER "\" \"" + recording + "\" \"" + folder + "\\held.ready\" \"" +
+                               folder + "\\held.release\"",
+                           holder));
+    ASSERT_TRUE(waitUntil(kWaitMs, gbkFileExists, folder + "\\held.ready"));
+  };
+  readOutAtHold["L50006"] = readOuts.at("50006") + waiting(1);
+  readOutAtHold["L50099"] = readOuts.at("50099") + waiting(2);
+  actionAtHold["L50099"] = [&] {
+    std::ofstream(folder + "\\held.release", std::ios::binary).put('\n');
+    DWORD exitCode = 1;
+    ASSERT_TRUE(waitForChildExit(holder, kWaitMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    expectText(ControlId::编辑框2, readOuts.at("50099"));
+  };
+  recordUntil("scene.txt", scenario, "end", "held", readOuts);
+  ASSERT_FALSE(HasFatalFailure());
+  stopRecording();
+  EXPECT_EQ(gbkFileBytes(recording), expected);
 }
 
 TEST_F(CaptureEndToEnd, GoesOnRecordingWhileTheGameExitsAndComesBack) {

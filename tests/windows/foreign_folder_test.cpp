@@ -49,8 +49,8 @@ TEST(ForeignFolder, TablesAndRecordingBesideTheToolAreTheRealFiles) {
   closeAllTables();
 
   const std::string recording = standIn + "\\run" + kRecordingSuffix;
-  ASSERT_TRUE(writeRecordingKey("50001", "s", "A", recording));
-  ASSERT_TRUE(writeRecordingKey("50001", "c", "B", recording));
+  ASSERT_EQ(writeRecordingKey("50001", "s", "A", recording), RecordingKeyWrite::Written);
+  ASSERT_EQ(writeRecordingKey("50001", "c", "B", recording), RecordingKeyWrite::Written);
   const std::wstring recordingFile = folder + L"\\run" + gbkToWide(kRecordingSuffix);
   EXPECT_EQ(wideFileBytes(recordingFile), "[50001]\r\ns=A\r\nc=B\r\n");
 

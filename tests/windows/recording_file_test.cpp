@@ -8,6 +8,8 @@
 
 #include "app/texts.h"
 #include "capture/recording_file.h"
+#include "platform/gbk_wide_win.h"
+#include "platform/recording_disk.h"
 #include "windows/child_process.h"
 
 namespace {
@@ -25,8 +27,8 @@ class RecordingFileTest : public ::testing::Test {
   }
   std::string fileBytes() { return gbkFileBytes(path); }
   void writeLine(const std::string& section, const std::string& speaker, const std::string& text) {
-    ASSERT_TRUE(writeRecordingKey(section, "s", speaker, path));
-    ASSERT_TRUE(writeRecordingKey(section, "c", text, path));
+    ASSERT_EQ(writeRecordingKey(section, "s", speaker, path), RecordingKeyWrite::Written);
+    ASSERT_EQ(writeRecordingKey(section, "c", text, path), RecordingKeyWrite::Written);
   }
   std::string folder, path;
 };
@@ -48,9 +50,24 @@ TEST_F(RecordingFileTest, ALineRecordedAgainKeepsItsPlaceAndGBKBytesStayAsTheyAr
                              "[50003]\r\ns=\r\nc=\r\n");
 }
 
-TEST_F(RecordingFileTest, WritesThatCannotReachAFileReportFailure) {
-  EXPECT_FALSE(writeRecordingKey("50001", "s", "A", folder + "\\a|b" + kRecordingSuffix));
-  EXPECT_FALSE(writeRecordingKey("50001", "s", "A", folder + "\\missing\\run" + kRecordingSuffix));
+TEST_F(RecordingFileTest, WritesTheFileRefusesSayWhy) {
+  EXPECT_EQ(writeRecordingKey("50001", "s", "A", folder + "\\a|b" + kRecordingSuffix), RecordingKeyWrite::BadPath);
+  EXPECT_EQ(writeRecordingKey("50001", "s", "A", folder + "\\missing\\run" + kRecordingSuffix),
+            RecordingKeyWrite::BadPath);
+
+  // Open elsewhere without sharing for longer than the short wait allows;
+  // read-only.
+  writeLine("50001", "A", "B");
+  HANDLE held = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  setRecordingWaitAllowance(20);
+  EXPECT_EQ(writeRecordingKey("50002", "s", "C", path), RecordingKeyWrite::InUse);
+  CloseHandle(held);
+  SetFileAttributesW(gbkToWide(path).c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(writeRecordingKey("50002", "s", "C", path), RecordingKeyWrite::NoPermission);
+  SetFileAttributesW(gbkToWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(fileBytes(), "[50001]\r\ns=A\r\nc=B\r\n");
+  setRecordingWaitAllowance(0);
 }
 
 }  // namespace

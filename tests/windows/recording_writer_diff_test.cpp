@@ -227,11 +227,11 @@ TEST(RecordingWriterAgainstSystem, CaptureWritesGoThroughTheToolsWriter) {
   const std::string directory = scratchFolder("recording-seam");
   const std::string path = directory + "\\\xB1\xBE\xB4\xCE-\xCC\xE1\xC8\xA1.ini";  // 本次-提取.ini
   removeGbkFile(path);
-  EXPECT_TRUE(writeRecordingKey("50123", "s", "A", path));
-  EXPECT_TRUE(writeRecordingKey("50123", "c", "B", path));
-  EXPECT_TRUE(writeRecordingKey("50123", "c", "B", path));
+  EXPECT_EQ(writeRecordingKey("50123", "s", "A", path), RecordingKeyWrite::Written);
+  EXPECT_EQ(writeRecordingKey("50123", "c", "B", path), RecordingKeyWrite::Written);
+  EXPECT_EQ(writeRecordingKey("50123", "c", "B", path), RecordingKeyWrite::Written);
   EXPECT_EQ(readFile(path), "[50123]\r\ns=A\r\nc=B\r\n");
-  EXPECT_FALSE(writeRecordingKey("50123", "s", "A", directory + "\\missing\\r.ini"));
+  EXPECT_EQ(writeRecordingKey("50123", "s", "A", directory + "\\missing\\r.ini"), RecordingKeyWrite::BadPath);
   removeGbkFile(path);
   RemoveDirectoryA(directory.c_str());
 }

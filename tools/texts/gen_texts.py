@@ -34,8 +34,33 @@ TEXTS = [
     ("kNameTableFile", "人名编号.dat"),
     ("kRecordingSuffix", "-提取.ini"),
     ("kSpeakerSeparator", "：\r\n"),
-    # Shown under a line in the read-out when the recording file refused it.
-    ("kWriteFailedNotice", "（未能写入记录文件）"),
+    # Under the current line in the read-out while writes wait for the
+    # recording file: "（", the number of lines, kPendingLines, why, "）".
+    ("kPendingLines", "句等待写入："),
+    # Why the recording file refuses them.
+    ("kRefusedInUse", "记录文件被其他程序占用"),
+    ("kRefusedNoPermission", "记录文件只读或无写入权限"),
+    ("kRefusedBadPath", "文件名无效或文件夹不存在"),
+    ("kRefusedDiskFull", "磁盘已满"),
+    ("kRefusedUtf16", "记录文件是UTF-16编码"),
+    ("kRefusedOther", "记录文件无法写入"),
+    # The message box when the window is closed while writes still wait: per
+    # file the number of lines, kUnwrittenLines, the file, "（", why, "）";
+    # then the choice.
+    ("kUnwrittenLines", "句未能写入："),
+    ("kUnwrittenChoice", "重试：再写一次；取消：不写入这些句子，关闭本工具。"),
+    # Shown in the read-out when recording starts and a lookup table did not
+    # open: the prefix, the table's file name, then the reason.
+    ("kTableOpenFailed", "未能打开"),
+    ("kTableMissing", "（文件不存在）"),
+    ("kTableNotWritable", "（文件只读或无写入权限）"),
+    ("kTableInUse", "（文件被其他程序占用）"),
+    ("kTableDamaged", "（文件已损坏或不是编号表）"),
+    ("kTableSideFileBad", "（同名的.EDT文件缺失或损坏）"),
+    ("kTableProtected", "（文件有密码保护）"),
+    ("kTableErrorCode", "（错误代码"),  # then the reason code and "）"
+    ("kOpeningParenthesis", "（"),
+    ("kClosingParenthesis", "）"),
 ]
 
 

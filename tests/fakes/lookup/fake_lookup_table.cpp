@@ -38,7 +38,11 @@ bool openTable(const std::string& path, const std::string& alias) {
   FakeLookup& lookup = fakeLookup();
   bool alreadyOpen = false;
   for (const FakeOpenTable& table : lookup.open) alreadyOpen = alreadyOpen || table.path == path;
-  if (alreadyOpen || lookup.files.count(path) == 0) {
+  lookup.lastError = alreadyOpen                            ? -38
+                     : lookup.openRefusals.count(path) != 0 ? lookup.openRefusals[path]
+                     : lookup.files.count(path) == 0        ? -3
+                                                            : 0;
+  if (lookup.lastError != 0) {
     lookup.log.push_back("open " + alias + " refused");
     return false;
   }
@@ -71,9 +75,10 @@ bool goToRecord(int32_t n) {
 }
 
 bool findForward(TablePredicate predicate, void* context) {
-  FakeOpenTable* table = currentTable();
-  if (table == nullptr) return false;
   FakeLookup& lookup = fakeLookup();
+  FakeOpenTable* table = currentTable();
+  lookup.lastError = table == nullptr ? -67 : 0;
+  if (table == nullptr) return false;
   int32_t start = table->currentRecord < 1 ? 1 : table->currentRecord;
   lookup.log.push_back("find " + table->alias + " from " + std::to_string(start));
   int32_t count = static_cast<int32_t>(recordsOf(*table).size());
@@ -110,4 +115,4 @@ void closeAllTables() {
   fakeLookup().log.push_back("close all");
 }
 
-int32_t lastTableError() { return 0; }
+int32_t lastTableError() { return fakeLookup().lastError; }

@@ -23,6 +23,8 @@ struct FakeOpenTable {
 
 struct FakeLookup {
   std::map<std::string, std::vector<FakeTableRecord>> files;  // path -> records; absent: no file
+  std::map<std::string, int32_t> openRefusals;                // path -> reason code its open fails with
+  int32_t lastError = 0;                                      // of the last openTable or findForward
   std::vector<FakeOpenTable> open;                            // in opening order
   int current = -1;                                           // index into `open`, -1: none
   int32_t recordUnderTest = 0;                                // inside findForward only

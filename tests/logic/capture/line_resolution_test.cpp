@@ -171,18 +171,4 @@ TEST_F(LineResolutionTest, WritesSpeakerThenTextAndShowsTheLine) {
   EXPECT_EQ(fakeControls().texts[ControlId::编辑框2], std::string("\xA3\xBA\r\n") + "line two");
 }
 
-TEST_F(LineResolutionTest, ALineTheFileRefusesIsShownAsNotWrittenAndRecordingGoesOn) {
-  fakeRecordingFile().refuseWrites = true;
-  showLine({0, 50001, 1.0f});
-  trackerTick();
-  EXPECT_EQ(fakeControls().texts[ControlId::编辑框2],
-            std::string("Ana") + kSpeakerSeparator + "line one" + "\r\n" + kWriteFailedNotice);
-
-  fakeRecordingFile().refuseWrites = false;
-  showLine({0, 50002, 2.0f});
-  trackerTick();
-  EXPECT_EQ(fakeRecordingFile().writes.size(), 4u);
-  EXPECT_EQ(fakeControls().texts[ControlId::编辑框2], std::string("Bo") + kSpeakerSeparator + "line two");
-}
-
 }  // namespace

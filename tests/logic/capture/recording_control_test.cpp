@@ -44,6 +44,7 @@ TEST_F(RecordingControlTest, StartPreparesEverythingTheTickNeeds) {
   ASSERT_NE(fakeOpenTable("a"), nullptr);
   EXPECT_EQ(fakeOpenTable("a")->path, lineTablePath());
   EXPECT_EQ(fakeOpenTable("b")->path, nameTablePath());
+  EXPECT_EQ(readOut(), "");  // both tables opened: nothing to say
 
   // The first tick records the line on screen and repeats no scan.
   setScanThreadStarter(holdWorker);
@@ -97,10 +98,12 @@ TEST_F(RecordingControlTest, ButtonTwoBlanksTheLastLineAndKeepsTheTablesOpen) {
   EXPECT_EQ(captureTimer(), 0);
   EXPECT_EQ(sharedState().lastLineId, 50003);
 
-  // Started again: the tables opened before stay in use where they stood.
+  // Started again: the tables opened before stay in use where they stood,
+  // and being open already is nothing to tell the player.
   EXPECT_EQ(fakeOpenTable("a")->currentRecord, 4);
   onStartButtonClicked();
   EXPECT_EQ(fakeLookup().open.size(), 2u);
+  EXPECT_EQ(readOut(), "");
   EXPECT_EQ(fakeOpenTable("a")->currentRecord, 4);
   tickShowing(50003.0f);
   EXPECT_EQ(fakeLookup().log.back(), "read b 2");
@@ -117,13 +120,42 @@ TEST_F(RecordingControlTest, ButtonTwoBeforeAnyLineBlanksSectionMinusOne) {
             (std::vector<FakeIniWrite>{{"-1", "s", "", path}, {"-1", "c", "", path}}));
 }
 
-TEST_F(RecordingControlTest, ABlankingTheFileRefusesIsShown) {
-  onStartButtonClicked();
-  tickShowing(50001.0f);
-  fakeRecordingFile().refuseWrites = true;
-  onDiscardButtonClicked();
-  EXPECT_EQ(readOut(), kWriteFailedNotice);
-  EXPECT_EQ(caption(), kStartRecording);
+TEST_F(RecordingControlTest, ATableThatDidNotOpenIsNamedAndItsTextsStayEmpty) {
+  const std::string lineTable = std::string(kTableOpenFailed) + kLineTableFile;
+  const std::string nameTable = std::string(kTableOpenFailed) + kNameTableFile;
+  const struct {
+    bool lineTableOpens;
+    int32_t nameTableCode;  // 0: opens
+    std::string notice;
+    std::string speaker, text;
+  } cases[] = {
+      {false, 0, lineTable + kTableMissing, "Ana", ""},
+      {true, -3, nameTable + kTableMissing, "", "line one"},
+      {false, -3, lineTable + kTableMissing + "\r\n" + nameTable + kTableMissing, "", ""},
+      {true, -6, nameTable + kTableNotWritable, "", "line one"},
+      {true, -12, nameTable + kTableInUse, "", "line one"},
+      {true, -13, nameTable + kTableInUse, "", "line one"},
+      {true, -22, nameTable + kTableDamaged, "", "line one"},
+      {true, -35, nameTable + kTableSideFileBad, "", "line one"},
+      {true, -78, nameTable + kTableProtected, "", "line one"},
+      {true, -21, nameTable + kTableErrorCode + "-21" + kClosingParenthesis, "", "line one"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    if (!c.lineTableOpens) fakeLookup().files.erase(lineTablePath());
+    if (c.nameTableCode != 0) fakeLookup().openRefusals[nameTablePath()] = c.nameTableCode;
+    fakeControls().texts[ControlId::编辑框2] = "earlier line";
+    onStartButtonClicked();
+    EXPECT_EQ(readOut(), c.notice) << c.notice;
+    EXPECT_EQ(caption(), kStopRecording);  // recording starts all the same
+
+    tickShowing(50001.0f);
+    const std::string path = sharedState().recordingIniPath;
+    EXPECT_EQ(fakeRecordingFile().writes, (std::vector<FakeIniWrite>{{"50001", "s", c.speaker, path},
+                                                                     {"50001", "c", c.text, path}}))
+        << c.notice;
+    EXPECT_EQ(readOut(), c.speaker + kSpeakerSeparator + c.text);  // the line replaces the notice
+  }
 }
 
 TEST_F(RecordingControlTest, StartsWithoutGameOrTablesAndRecordsNothing) {

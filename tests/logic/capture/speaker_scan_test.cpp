@@ -169,6 +169,37 @@ TEST_F(SpeakerScanTest, NoScanWhileTheGameIsGoneAndTheMapIsKept) {
   EXPECT_EQ(theHeldWorker.starts, 1);
 }
 
+// Ends the game just before the given read of the character count.
+int countReadsBeforeExit = 0;
+void endGameAtCountRead(uint32_t address) {
+  if (address == kRosterCount && --countReadsBeforeExit == 0) fakeGameMemory().pid = 0;
+}
+
+TEST_F(SpeakerScanTest, AGameEndingBetweenTheReadsOfATickKeepsTheMap) {
+  // 1: between the scene read and the count read; 2: between the two count
+  // reads that start a rebuild after a scene change.
+  for (int countRead : {1, 2}) {
+    SetUp();
+    noteGameAsScanned();
+    scanSpeakerTable();
+    setScanThreadStarter(holdWorker);
+    if (countRead == 2) pokeInt32(kSceneWatch, 2);
+    countReadsBeforeExit = countRead;
+    fakeGameMemory().beforeRead = endGameAtCountRead;
+    checkRescan();
+    fakeGameMemory().beforeRead = nullptr;
+    EXPECT_EQ(theHeldWorker.starts, 0) << countRead;
+    EXPECT_EQ(sharedState().scanRunning, 0) << countRead;
+    EXPECT_EQ(loadRelaxed(sharedState().rosterCountSeen), -1) << countRead;
+    EXPECT_EQ(mapEntry(1), 11) << countRead;
+
+    checkRescan();  // still gone: nothing
+    fakeGameMemory().pid = kPid;  // back: the stale mark starts the rebuild
+    checkRescan();
+    EXPECT_EQ(theHeldWorker.starts, 1) << countRead;
+  }
+}
+
 TEST_F(SpeakerScanTest, AWorkerThatCannotBeStartedLeavesNoScanRunning) {
   noteGameAsScanned();
   pokeInt32(kSceneWatch, 2);

@@ -19,6 +19,14 @@ enum class ToolFileRead {
 // The whole file. Opened with reading, writing and deleting shared, so a file
 // that Tallowick or an editor keeps open can still be read.
 ToolFileRead readToolFile(const std::string& path, std::string& bytes);
+
+// readToolFile, tried again while the file is in use: Tallowick locks a byte
+// of a lookup table while it searches it, and Windows refuses reads over a
+// locked byte. Pauses 20 to 39 ms between tries, for up to 2 seconds, as the
+// tool's own table reads wait. `read` is the read to repeat (tests script one).
+using ToolFileReader = ToolFileRead (*)(const std::string& path, std::string& bytes);
+ToolFileRead readToolFileWaiting(const std::string& path, std::string& bytes,
+                                 ToolFileReader read = readToolFile);
 bool writeToolFile(const std::string& path, const std::string& bytes);
 void removeToolFile(const std::string& path);
 std::string pathForDisplay(const std::string& path);

@@ -1,8 +1,5 @@
 #include "transcript/transcript_command.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/tool_files.h"
 #include "lookup/table_format.h"
 #include "transcript/line_table.h"
@@ -62,19 +59,6 @@ bool parseArguments(const std::vector<std::string>& args, Options& options) {
   return !options.coverage || options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json;
 }
 
-// Reads a whole input file. One that another program holds a lock on (the
-// tool locks a byte of a table while it searches it) is tried again, pausing
-// 20 to 39 ms, for up to 2 seconds, as the tool's own table reads wait.
-ToolFileRead readInput(const std::string& path, std::string& bytes) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  for (int attempt = 0;; ++attempt) {
-    ToolFileRead result = readToolFile(path, bytes);
-    if (result != ToolFileRead::InUse || Clock::now() - start > std::chrono::seconds(2)) return result;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + attempt % 20));
-  }
-}
-
 std::string readFailureText(ToolFileRead result) {
   switch (result) {
     case ToolFileRead::Missing: return "no such file";
@@ -91,7 +75,7 @@ bool readRecordings(const Options& options, std::vector<Recording>& recordings, 
   std::string warnings;
   for (const std::string& path : options.recordings) {
     std::string bytes;
-    ToolFileRead read = readInput(path, bytes);
+    ToolFileRead read = readToolFileWaiting(path, bytes);
     if (read != ToolFileRead::Read) {
       err += message(path, readFailureText(read));
       return false;
@@ -113,7 +97,7 @@ bool readRecordings(const Options& options, std::vector<Recording>& recordings, 
 bool readTable(const std::string& given, LineTable& table, std::string& err) {
   const std::string path = withDefaultExtension(given);
   std::string bytes, sideBytes;
-  ToolFileRead read = readInput(path, bytes);
+  ToolFileRead read = readToolFileWaiting(path, bytes);
   int32_t code = read == ToolFileRead::Missing ? kNoSuchFile : read == ToolFileRead::InUse ? kLockConflict : 0;
   if (read == ToolFileRead::Failed) {
     err += message(path, "the table does not open: it cannot be read");
@@ -121,7 +105,7 @@ bool readTable(const std::string& given, LineTable& table, std::string& err) {
   }
   // A side file that cannot be read counts as missing: the table then does
   // not open if it needs one.
-  if (code == 0 && readInput(sideFilePathOf(path), sideBytes) != ToolFileRead::Read) sideBytes.clear();
+  if (code == 0 && readToolFileWaiting(sideFilePathOf(path), sideBytes) != ToolFileRead::Read) sideBytes.clear();
   if (code == 0) code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
   if (code != 0) {
     err += message(path, "the table does not open: " + std::to_string(code) + " " + tableCodeMeaning(code));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/gbk_utf8.h"
+#include "common/tool_files.h"
 #include "fakes/table_test_files.h"
 #include "transcript/json_text.h"
 #include "transcript/line_table.h"
@@ -119,7 +120,7 @@ TEST(Transcript, TellsFilesThatAreNoGbkRecordingFromDamagedCharacters) {
   } cases[] = {
       {"GBK", gbkFile, RecordingProblem::None, false},
       {"empty", "", RecordingProblem::None, false},
-      {"a stray byte in GBK text", "[50001]\r\ns=\xFF" + gbk("沈青") + "\r\n", RecordingProblem::None, true},
+      {"a damaged character in GBK text", "[50001]\r\ns=\x81\x7F" + gbk("沈青") + "\r\n", RecordingProblem::None, true},
       {"UTF-8 with a mark and a bad byte", "\xEF\xBB\xBF[50001]\r\ns=\xC3(\r\n", RecordingProblem::None, true},
       {"UTF-16 with a mark", utf16, RecordingProblem::Utf16, false},
       {"UTF-16 big-endian", "\xFE\xFF" + std::string("\0[", 2), RecordingProblem::Utf16, false},
@@ -134,10 +135,14 @@ TEST(Transcript, TellsFilesThatAreNoGbkRecordingFromDamagedCharacters) {
     EXPECT_EQ(readRecording(c.bytes, recording), c.problem);
     EXPECT_EQ(recording.damagedText, c.damaged);
   }
+  // A lead byte without its trail byte: the rest of the text still converts.
   Recording recording;
-  readRecording("[50001]\r\ns=\xFF\r\nc=" + gbk("你好") + "\r\n", recording);
-  EXPECT_EQ(recording.lines[0].speaker, "\xEF\xBF\xBD") << "shown as U+FFFD";
+  readRecording("[50001]\r\ns=\x81 x\r\nc=" + gbk("你好") + "\r\n", recording);
+  EXPECT_TRUE(recording.damagedText);
   EXPECT_EQ(recording.lines[0].text, "你好");
+#ifndef _WIN32
+  EXPECT_EQ(recording.lines[0].speaker, "\xEF\xBF\xBD x") << "shown as U+FFFD";
+#endif
 }
 
 // ---- Merging
@@ -290,6 +295,26 @@ TEST(Transcript, CoverageGivesRunsOfUnrecordedTableNumbers) {
             "t: the recordings hold 3 of its 3 lines (100.0%).\nNothing is missing.\n");
   EXPECT_EQ(formatCoverage(Coverage(), "t", TranscriptFormat::Json),
             "{\n  \"table_lines\": 0,\n  \"recorded\": 0,\n  \"missing\": [],\n  \"not_in_table\": []\n}\n");
+}
+
+// ---- Files another program holds for a moment
+
+int triesInUse = 0;  // how many more reads the scripted reader refuses
+
+ToolFileRead inUseForAWhile(const std::string&, std::string& bytes) {
+  if (triesInUse-- > 0) return ToolFileRead::InUse;
+  bytes = "read";
+  return ToolFileRead::Read;
+}
+
+TEST(Transcript, ReadsAFileOnceAnotherProgramLetsGoOfIt) {
+  std::string bytes;
+  triesInUse = 3;
+  EXPECT_EQ(readToolFileWaiting("lines.dat", bytes, inUseForAWhile), ToolFileRead::Read);
+  EXPECT_EQ(bytes, "read");
+  triesInUse = 1000000;  // never lets go: given up after a while
+  EXPECT_EQ(readToolFileWaiting("lines.dat", bytes, inUseForAWhile), ToolFileRead::InUse);
+  EXPECT_GT(1000000 - triesInUse, 3);
 }
 
 // ---- The command, over files

@@ -1,4 +1,6 @@
 // The native build: arguments and file names are the file system's bytes.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -12,10 +14,17 @@ std::vector<std::string> toolArguments(int argc, char** argv) {
 ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return errno == ENOENT || errno == ENOTDIR ? ToolFileRead::Missing : ToolFileRead::Failed;
-  bytes.clear();
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  // Straight into the text, sized by the file's length; a file that grows
+  // meanwhile is read on to its end.
+  struct stat status;
+  size_t size = fstat(fileno(file), &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) : 0;
+  bytes.resize(size + 1);
+  size_t filled = 0, got = 0;
+  while ((got = std::fread(&bytes[filled], 1, bytes.size() - filled, file)) > 0) {
+    filled += got;
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
   bool failed = std::ferror(file) != 0;  // a folder fails here
   std::fclose(file);
   return failed ? ToolFileRead::Failed : ToolFileRead::Read;

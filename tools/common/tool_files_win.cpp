@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/gbk_utf8.h"
@@ -48,20 +49,24 @@ ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return readFailure(GetLastError());
-  bytes.clear();
+  // Straight into the text, sized by the file's length; a file that grows
+  // meanwhile is read on to its end.
   LARGE_INTEGER size;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
+  bytes.resize(GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<size_t>(size.QuadPart) + 1 : 65536);
   ToolFileRead result = ToolFileRead::Read;
-  char buffer[65536];
+  size_t filled = 0;
   for (;;) {
+    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(file, &bytes[filled], wanted, &got, nullptr)) {
       result = readFailure(GetLastError());
       break;
     }
     if (got == 0) break;
-    bytes.append(buffer, got);
+    filled += got;
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
   }
+  bytes.resize(filled);
   CloseHandle(file);
   return result;
 }

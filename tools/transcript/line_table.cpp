@@ -79,6 +79,7 @@ int32_t readLineTable(const std::string& path, std::string tableBytes, std::stri
   for (const std::string& repair : repairs) table.repairs += (table.repairs.empty() ? "" : ", ") + repair;
 
   TableScan scan;
+  scan.numbers.reserve(static_cast<size_t>(opened.layout.recordCount));
   goToRecord(1);
   findForward(visitRecord, &scan);
   // A search that stopped early failed; its reason is the component's.
@@ -100,12 +101,13 @@ int32_t readLineTable(const std::string& path, std::string tableBytes, std::stri
 }
 
 std::vector<ScriptLine> wholeScript(const LineTable& table, const std::vector<ScriptLine>& recorded) {
-  std::unordered_map<int32_t, const ScriptLine*> byNumber;
+  std::unordered_map<int32_t, const ScriptLine*> byNumber(recorded.size());
   for (const ScriptLine& line : recorded) {
     if (line.numbered) byNumber.emplace(line.number, &line);
   }
   std::vector<ScriptLine> script;
-  std::unordered_set<int32_t> inTable;
+  script.reserve(table.lines.size() + recorded.size());
+  std::unordered_set<int32_t> inTable(table.lines.size());
   for (const TableLine& tableLine : table.lines) {
     inTable.insert(tableLine.number);
     ScriptLine line;
@@ -128,13 +130,13 @@ std::vector<ScriptLine> wholeScript(const LineTable& table, const std::vector<Sc
 }
 
 Coverage measureCoverage(const LineTable& table, const std::vector<ScriptLine>& recorded) {
-  std::unordered_set<int32_t> recordedNumbers;
+  std::unordered_set<int32_t> recordedNumbers(recorded.size());
   for (const ScriptLine& line : recorded) {
     if (line.numbered && isRecordableLine(line.number) && !isWithdrawn(line)) recordedNumbers.insert(line.number);
   }
   Coverage coverage;
   coverage.tableLines = static_cast<int64_t>(table.lines.size());
-  std::unordered_set<int32_t> inTable;
+  std::unordered_set<int32_t> inTable(table.lines.size());
   bool inRun = false;
   for (const TableLine& line : table.lines) {
     inTable.insert(line.number);

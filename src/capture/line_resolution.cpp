@@ -20,14 +20,15 @@ bool isNewLine(int32_t currentLineId, int32_t lastLineId) {
   return currentLineId >= kFirstRecordedLine && currentLineId != lastLineId;
 }
 
-// Column 2 of the record found for the number in `key`: searched from the
-// table's current record, then once more from record 1; a number not in the
-// table leaves record 1 current, so its text is used.
-static std::string lookUpText(const char* alias, int32_t* key) {
-  selectTable(alias);
+std::string lookUpText(const char* alias, int32_t* key) {
+  // A table that is not open gives nothing: never the other table's texts.
+  if (!selectTable(alias)) return std::string();
   if (!findForward(keyColumnMatches, key)) {
-    goToRecord(1);
-    findForward(keyColumnMatches, key);
+    // A table that could not be searched from record 1 (a refused lock or
+    // read) says nothing about the number: its current record is still the
+    // one an earlier line left, whose text must not be taken for this one.
+    if (!goToRecord(1)) return std::string();
+    if (!findForward(keyColumnMatches, key) && lastTableError() != 0) return std::string();
   }
   ColumnValue text = readColumn(2);
   // A column 2 that holds no text gives an empty text.

@@ -1,5 +1,6 @@
 // File operations under the recording writer: the Windows file services in the
-// product, POSIX ones in the native test build. Paths are GBK byte texts.
+// product, POSIX ones in the native test build, each system call through the
+// replaceable table of platform/file_calls_*.h. Paths are GBK byte texts.
 #pragma once
 
 #include <cstddef>

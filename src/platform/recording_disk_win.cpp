@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/gbk_wide_win.h"
+#include "platform/file_calls_win.h"
 
 namespace {
 
@@ -17,14 +18,14 @@ bool checkedWidePath(const std::string& path, std::wstring& wide) {
 }
 
 HANDLE openExisting(const std::wstring& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return windowsFileCalls.CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool seekTo(HANDLE file, uint64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(file, distance, nullptr, FILE_BEGIN) != 0;
+  return windowsFileCalls.SetFilePointerEx(file, distance, nullptr, FILE_BEGIN) != 0;
 }
 
 bool readAt(HANDLE file, uint64_t offset, size_t length, std::string& bytes) {
@@ -34,7 +35,7 @@ bool readAt(HANDLE file, uint64_t offset, size_t length, std::string& bytes) {
   while (done < length) {
     DWORD chunk = length - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(length - done);
     DWORD got = 0;
-    if (!ReadFile(file, &bytes[done], chunk, &got, nullptr) || got == 0) return false;
+    if (!windowsFileCalls.ReadFile(file, &bytes[done], chunk, &got, nullptr) || got == 0) return false;
     done += got;
   }
   return true;
@@ -45,7 +46,7 @@ bool writeAll(HANDLE file, const std::string& bytes) {
   while (done < bytes.size()) {
     DWORD chunk = bytes.size() - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size() - done);
     DWORD put = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
+    if (!windowsFileCalls.WriteFile(file, bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
     done += put;
   }
   return true;
@@ -55,7 +56,7 @@ bool writeAll(HANDLE file, const std::string& bytes) {
 // Wine, and this runs twice for every recorded line.
 RecordingFileProbe probeWide(const std::wstring& path, RecordingFileStamp& stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!windowsFileCalls.GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? RecordingFileProbe::Missing : RecordingFileProbe::Failed;
   }
   if (data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return RecordingFileProbe::Failed;
@@ -82,9 +83,9 @@ bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFil
   HANDLE file = openExisting(wide, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) < SIZE_MAX &&
+  bool ok = windowsFileCalls.GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) < SIZE_MAX &&
             readAt(file, 0, static_cast<size_t>(size.QuadPart), bytes);
-  CloseHandle(file);
+  windowsFileCalls.CloseHandle(file);
   if (ok) stamp = before;
   return ok;
 }
@@ -96,17 +97,17 @@ RecordingAppend appendToRecordingFile(const std::string& path, uint64_t expected
   HANDLE file = openExisting(wide, GENERIC_READ | GENERIC_WRITE);
   if (file == INVALID_HANDLE_VALUE) return RecordingAppend::Failed;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size)) {
-    CloseHandle(file);
+  if (!windowsFileCalls.GetFileSizeEx(file, &size)) {
+    windowsFileCalls.CloseHandle(file);
     return RecordingAppend::Failed;
   }
   if (static_cast<uint64_t>(size.QuadPart) != expectedSize) {
-    CloseHandle(file);
+    windowsFileCalls.CloseHandle(file);
     return RecordingAppend::FileChanged;
   }
   bool ok = seekTo(file, expectedSize) && writeAll(file, bytes);
-  if (!ok && seekTo(file, expectedSize)) SetEndOfFile(file);  // keep the file as it was
-  CloseHandle(file);
+  if (!ok && seekTo(file, expectedSize)) windowsFileCalls.SetEndOfFile(file);  // keep the file as it was
+  windowsFileCalls.CloseHandle(file);
   if (ok) ok = probeWide(wide, stamp) == RecordingFileProbe::Present;
   return ok ? RecordingAppend::Appended : RecordingAppend::Failed;
 }
@@ -115,16 +116,17 @@ bool replaceRecordingFile(const std::string& path, const std::string& bytes, Rec
   std::wstring wide;
   if (!checkedWidePath(path, wide)) return false;
   const std::wstring newPath = wide + L".new";
-  HANDLE file = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = windowsFileCalls.CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = writeAll(file, bytes) && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
+  bool ok = writeAll(file, bytes) && windowsFileCalls.FlushFileBuffers(file);
+  ok = windowsFileCalls.CloseHandle(file) && ok;
   if (ok) {
-    ok = MoveFileExW(newPath.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = windowsFileCalls.MoveFileExW(newPath.c_str(), wide.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
   if (!ok) {
-    DeleteFileW(newPath.c_str());
+    windowsFileCalls.DeleteFileW(newPath.c_str());
     return false;
   }
   return probeWide(wide, stamp) == RecordingFileProbe::Present;

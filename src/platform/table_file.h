@@ -3,7 +3,8 @@
 // explicit offsets, and locked by byte ranges. A file is either a system file
 // (Windows handle, or a POSIX descriptor in the native build) or an in-memory
 // one, so the format steps can run over plain bytes (fuzzing, tabletool check).
-// Every call returns 0 or a negative table reason code.
+// Every call returns 0 or a negative table reason code. The system calls
+// beneath go through the replaceable table of platform/file_calls_*.h.
 #pragma once
 
 #include <cstdint>

@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 
+#include "platform/file_calls_posix.h"
+
 static int32_t codeForErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -50,7 +52,7 @@ static int32_t codeForErrno(int error) {
 int32_t systemFullPath(const std::string& path, std::string& fullPath) {
   if (path.empty()) return -3;
   char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) != nullptr) {
+  if (posixFileCalls.realpath(path.c_str(), resolved) != nullptr) {
     fullPath = resolved;
     return 0;
   }
@@ -59,24 +61,24 @@ int32_t systemFullPath(const std::string& path, std::string& fullPath) {
     return 0;
   }
   char directory[PATH_MAX];
-  if (getcwd(directory, sizeof directory) == nullptr) return codeForErrno(errno);
+  if (posixFileCalls.getcwd(directory, sizeof directory) == nullptr) return codeForErrno(errno);
   fullPath = std::string(directory) + "/" + path;
   return 0;
 }
 
 int32_t systemOpenFile(const std::string& fullPath, intptr_t& handle) {
-  int descriptor = open(fullPath.c_str(), O_RDWR | O_CLOEXEC);
+  int descriptor = posixFileCalls.open(fullPath.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (descriptor < 0) return codeForErrno(errno);
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
+  if (posixFileCalls.fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    posixFileCalls.close(descriptor);
     return -6;  // a directory or device is not a table, as Windows refuses it
   }
   handle = descriptor;
   return 0;
 }
 
-void systemCloseFile(intptr_t handle) { close(static_cast<int>(handle)); }
+void systemCloseFile(intptr_t handle) { posixFileCalls.close(static_cast<int>(handle)); }
 
 // Windows refuses to read or write bytes that another handle has locked
 // (ERROR_LOCK_VIOLATION); POSIX locks are advisory, so the same refusal is
@@ -89,7 +91,7 @@ static int32_t refuseOthersLocks(intptr_t handle, int64_t offset, uint32_t size)
   probe.l_start = offset;
   probe.l_len = size;
   probe.l_pid = 0;
-  if (fcntl(static_cast<int>(handle), F_OFD_GETLK, &probe) != 0) return codeForErrno(errno);
+  if (posixFileCalls.fcntl(static_cast<int>(handle), F_OFD_GETLK, &probe) != 0) return codeForErrno(errno);
   return probe.l_type == F_UNLCK ? 0 : -13;
 }
 
@@ -99,8 +101,8 @@ int32_t systemReadFile(intptr_t handle, int64_t offset, void* buffer, uint32_t s
   int32_t code = refuseOthersLocks(handle, offset, size);
   if (code != 0) return code;
   while (got < size) {
-    ssize_t count = pread(static_cast<int>(handle), static_cast<char*>(buffer) + got,
-                          size - got, offset + got);
+    ssize_t count = posixFileCalls.pread(static_cast<int>(handle), static_cast<char*>(buffer) + got,
+                                         size - got, offset + got);
     if (count < 0) {
       if (errno == EINTR) continue;
       return codeForErrno(errno);
@@ -116,8 +118,8 @@ int32_t systemWriteFile(intptr_t handle, int64_t offset, const void* data, uint3
   if (code != 0) return code;
   uint32_t done = 0;
   while (done < size) {
-    ssize_t count = pwrite(static_cast<int>(handle), static_cast<const char*>(data) + done,
-                           size - done, offset + done);
+    ssize_t count = posixFileCalls.pwrite(static_cast<int>(handle), static_cast<const char*>(data) + done,
+                                          size - done, offset + done);
     if (count < 0) {
       if (errno == EINTR) continue;
       return codeForErrno(errno);
@@ -129,13 +131,13 @@ int32_t systemWriteFile(intptr_t handle, int64_t offset, const void* data, uint3
 
 int32_t systemFileLength(intptr_t handle, int64_t& length) {
   struct stat status;
-  if (fstat(static_cast<int>(handle), &status) != 0) return codeForErrno(errno);
+  if (posixFileCalls.fstat(static_cast<int>(handle), &status) != 0) return codeForErrno(errno);
   length = status.st_size;
   return 0;
 }
 
 int32_t systemSetFileLength(intptr_t handle, int64_t length) {
-  if (ftruncate(static_cast<int>(handle), length) != 0) return codeForErrno(errno);
+  if (posixFileCalls.ftruncate(static_cast<int>(handle), length) != 0) return codeForErrno(errno);
   return 0;
 }
 
@@ -146,7 +148,7 @@ static int32_t setRangeLock(intptr_t handle, int64_t offset, int64_t length, sho
   region.l_start = offset;
   region.l_len = length;
   region.l_pid = 0;  // must be 0 for open-file-description locks
-  if (fcntl(static_cast<int>(handle), F_OFD_SETLK, &region) == 0) return 0;
+  if (posixFileCalls.fcntl(static_cast<int>(handle), F_OFD_SETLK, &region) == 0) return 0;
   // Another open holds an overlapping lock: EAGAIN or EACCES, by kernel.
   if (errno == EAGAIN || errno == EACCES) return -13;
   return codeForErrno(errno);
@@ -162,8 +164,8 @@ int32_t systemUnlockRange(intptr_t handle, int64_t offset, int64_t length) {
 }
 
 uint32_t tableClockMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  struct timespec now = {};
+  posixFileCalls.clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u +
                           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(milliseconds);
@@ -173,6 +175,6 @@ void tableSleepMs(uint32_t milliseconds) {
   struct timespec pause;
   pause.tv_sec = milliseconds / 1000;
   pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (posixFileCalls.nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }

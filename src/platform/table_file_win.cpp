@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "platform/gbk_wide_win.h"
+#include "platform/file_calls_win.h"
 
 static int32_t codeForError(DWORD error) {
   switch (error) {
@@ -42,7 +43,7 @@ static HANDLE asHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle
 // 936 here and given to the wide functions.
 int32_t systemFullPath(const std::string& path, std::string& fullPath) {
   wchar_t buffer[MAX_PATH];
-  DWORD length = GetFullPathNameW(widePath(path).c_str(), MAX_PATH, buffer, nullptr);
+  DWORD length = windowsFileCalls.GetFullPathNameW(widePath(path).c_str(), MAX_PATH, buffer, nullptr);
   if (length == 0) return codeForError(GetLastError());
   if (length >= MAX_PATH) return -4;  // does not fit the 260-character buffer
   std::string gbk;
@@ -53,19 +54,19 @@ int32_t systemFullPath(const std::string& path, std::string& fullPath) {
 }
 
 int32_t systemOpenFile(const std::string& fullPath, intptr_t& handle) {
-  HANDLE file = CreateFileW(widePath(fullPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = windowsFileCalls.CreateFileW(widePath(fullPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return codeForError(GetLastError());
   handle = reinterpret_cast<intptr_t>(file);
   return 0;
 }
 
-void systemCloseFile(intptr_t handle) { CloseHandle(asHandle(handle)); }
+void systemCloseFile(intptr_t handle) { windowsFileCalls.CloseHandle(asHandle(handle)); }
 
 static int32_t seekTo(HANDLE file, int64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
-  DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
+  DWORD low = windowsFileCalls.SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER) {
     DWORD error = GetLastError();
     if (error != NO_ERROR) return codeForError(error);
@@ -80,8 +81,8 @@ int32_t systemReadFile(intptr_t handle, int64_t offset, void* buffer, uint32_t s
   if (code != 0) return code;
   while (got < size) {
     DWORD count = 0;
-    if (!ReadFile(asHandle(handle), static_cast<char*>(buffer) + got, size - got, &count,
-                  nullptr)) {
+    if (!windowsFileCalls.ReadFile(asHandle(handle), static_cast<char*>(buffer) + got, size - got, &count,
+                                   nullptr)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       return codeForError(error);
@@ -98,8 +99,8 @@ int32_t systemWriteFile(intptr_t handle, int64_t offset, const void* data, uint3
   uint32_t done = 0;
   while (done < size) {
     DWORD count = 0;
-    if (!WriteFile(asHandle(handle), static_cast<const char*>(data) + done, size - done, &count,
-                   nullptr)) {
+    if (!windowsFileCalls.WriteFile(asHandle(handle), static_cast<const char*>(data) + done, size - done,
+                                    &count, nullptr)) {
       return codeForError(GetLastError());
     }
     if (count == 0) return -1;
@@ -110,7 +111,7 @@ int32_t systemWriteFile(intptr_t handle, int64_t offset, const void* data, uint3
 
 int32_t systemFileLength(intptr_t handle, int64_t& length) {
   DWORD high = 0;
-  DWORD low = GetFileSize(asHandle(handle), &high);
+  DWORD low = windowsFileCalls.GetFileSize(asHandle(handle), &high);
   if (low == INVALID_FILE_SIZE) {
     DWORD error = GetLastError();
     if (error != NO_ERROR) return codeForError(error);
@@ -122,26 +123,27 @@ int32_t systemFileLength(intptr_t handle, int64_t& length) {
 int32_t systemSetFileLength(intptr_t handle, int64_t length) {
   int32_t code = seekTo(asHandle(handle), length);
   if (code != 0) return code;
-  if (!SetEndOfFile(asHandle(handle))) return codeForError(GetLastError());
+  if (!windowsFileCalls.SetEndOfFile(asHandle(handle))) return codeForError(GetLastError());
   return 0;
 }
 
 int32_t systemLockRange(intptr_t handle, int64_t offset, int64_t length) {
-  if (!LockFile(asHandle(handle), static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
-                static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
+  if (!windowsFileCalls.LockFile(asHandle(handle), static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
+                                 static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
     return codeForError(GetLastError());
   }
   return 0;
 }
 
 int32_t systemUnlockRange(intptr_t handle, int64_t offset, int64_t length) {
-  if (!UnlockFile(asHandle(handle), static_cast<DWORD>(offset), static_cast<DWORD>(offset >> 32),
-                  static_cast<DWORD>(length), static_cast<DWORD>(length >> 32))) {
+  if (!windowsFileCalls.UnlockFile(asHandle(handle), static_cast<DWORD>(offset),
+                                   static_cast<DWORD>(offset >> 32), static_cast<DWORD>(length),
+                                   static_cast<DWORD>(length >> 32))) {
     return codeForError(GetLastError());
   }
   return 0;
 }
 
-uint32_t tableClockMs() { return GetTickCount(); }
+uint32_t tableClockMs() { return windowsFileCalls.GetTickCount(); }
 
-void tableSleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
+void tableSleepMs(uint32_t milliseconds) { windowsFileCalls.Sleep(milliseconds); }

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "fakes/fakes.h"
 #include "process/game_memory.h"
@@ -9,9 +10,21 @@ FakeGameMemory& fakeGameMemory() {
   return memory;
 }
 
-void resetFakeGameMemory() { fakeGameMemory() = FakeGameMemory(); }
+// The scan worker reads the game while the test thread reads and changes it:
+// the fake's map and read log are guarded, as a real process's memory needs no
+// guard of ours. Recursive, since beforeRead may poke.
+static std::recursive_mutex& memoryGuard() {
+  static std::recursive_mutex guard;
+  return guard;
+}
+
+void resetFakeGameMemory() {
+  std::lock_guard<std::recursive_mutex> hold(memoryGuard());
+  fakeGameMemory() = FakeGameMemory();
+}
 
 void pokeInt32(uint32_t address, int32_t value) {
+  std::lock_guard<std::recursive_mutex> hold(memoryGuard());
   uint32_t bits = static_cast<uint32_t>(value);
   for (uint32_t i = 0; i < 4; ++i) fakeGameMemory().bytes[address + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
@@ -23,6 +36,7 @@ void pokeFloat(uint32_t address, float value) {
 }
 
 void unmapBytes(uint32_t address, size_t size) {
+  std::lock_guard<std::recursive_mutex> hold(memoryGuard());
   for (size_t i = 0; i < size; ++i) fakeGameMemory().bytes.erase(static_cast<uint32_t>(address + i));
 }
 
@@ -37,6 +51,7 @@ std::string describeReads(const std::vector<FakeRead>& reads) {
 }
 
 bool readGameMemory(int32_t pid, uint32_t address, void* buffer, size_t size) {
+  std::lock_guard<std::recursive_mutex> hold(memoryGuard());
   FakeGameMemory& memory = fakeGameMemory();
   memory.reads.push_back({address, size});
   if (memory.beforeRead != nullptr) memory.beforeRead(address);

@@ -63,7 +63,8 @@ int main() {
     image.records += recordWith(12, 8, &first, 4, recordWith(12, 4, &number, 4));
   }
   std::vector<std::string> files = {tablePath, sideFilePathOf(tablePath)};
-  bool written = writeToolFile(files[0], tableImageBytes(image)) && writeToolFile(files[1], sideImageBytes(side));
+  bool written = writeToolFile(files[0], tableImageBytes(image));
+  written = writeToolFile(files[1], sideImageBytes(side)) && written;
 
   // Each evening goes on about where the last one stopped, going back over
   // part of it; now and then a line is withdrawn, or is one the table lacks.

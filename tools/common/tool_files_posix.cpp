@@ -13,12 +13,14 @@ std::vector<std::string> toolArguments(int argc, char** argv) {
 
 ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT || errno == ENOTDIR ? ToolFileRead::Missing : ToolFileRead::Failed;
+  if (file == nullptr) {
+    return errno == ENOENT || errno == ENOTDIR ? ToolFileRead::Missing : ToolFileRead::Failed;
+  }
   // Straight into the text, sized by the file's length; a file that grows
   // meanwhile is read on to its end.
   struct stat status;
-  size_t size = fstat(fileno(file), &status) == 0 && status.st_size > 0 ? static_cast<size_t>(status.st_size) : 0;
-  bytes.resize(size + 1);
+  const bool sized = fstat(fileno(file), &status) == 0 && status.st_size > 0;
+  bytes.resize(sized ? static_cast<size_t>(status.st_size) + 1 : 65536);
   size_t filled = 0, got = 0;
   while ((got = std::fread(&bytes[filled], 1, bytes.size() - filled, file)) > 0) {
     filled += got;

@@ -52,7 +52,8 @@ ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
   // Straight into the text, sized by the file's length; a file that grows
   // meanwhile is read on to its end.
   LARGE_INTEGER size;
-  bytes.resize(GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<size_t>(size.QuadPart) + 1 : 65536);
+  const bool sized = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+  bytes.resize(sized ? static_cast<size_t>(size.QuadPart) + 1 : 65536);
   ToolFileRead result = ToolFileRead::Read;
   size_t filled = 0;
   for (;;) {

@@ -66,15 +66,17 @@ int32_t readLineTable(const std::string& path, std::string tableBytes, std::stri
   if (!openTableCopy(path, std::move(tableBytes), std::move(sideFileBytes), "")) return lastTableError();
 
   const LookupTable& opened = *tableRegistry().current;
+  const int64_t lengthAfter = static_cast<int64_t>(opened.tableCopy.size());
+  const int32_t blocksAfter = wordAt(opened.sideCopy, kBlockCountOffset);
   std::vector<std::string> repairs;
   if (opened.layout.recordCount != countBefore) {
     repairs.push_back(countChange("record count", countBefore, opened.layout.recordCount, ""));
   }
-  if (static_cast<int64_t>(opened.tableCopy.size()) != lengthBefore) {
-    repairs.push_back(countChange("length", lengthBefore, static_cast<int64_t>(opened.tableCopy.size()), " bytes"));
+  if (lengthAfter != lengthBefore) {
+    repairs.push_back(countChange("length", lengthBefore, lengthAfter, " bytes"));
   }
-  if (opened.layout.needsSideFile && wordAt(opened.sideCopy, kBlockCountOffset) != blocksBefore) {
-    repairs.push_back(countChange("side file's block count", blocksBefore, wordAt(opened.sideCopy, kBlockCountOffset), ""));
+  if (opened.layout.needsSideFile && blocksAfter != blocksBefore) {
+    repairs.push_back(countChange("side file's block count", blocksBefore, blocksAfter, ""));
   }
   for (const std::string& repair : repairs) table.repairs += (table.repairs.empty() ? "" : ", ") + repair;
 
@@ -132,7 +134,9 @@ std::vector<ScriptLine> wholeScript(const LineTable& table, const std::vector<Sc
 Coverage measureCoverage(const LineTable& table, const std::vector<ScriptLine>& recorded) {
   std::unordered_set<int32_t> recordedNumbers(recorded.size());
   for (const ScriptLine& line : recorded) {
-    if (line.numbered && isRecordableLine(line.number) && !isWithdrawn(line)) recordedNumbers.insert(line.number);
+    if (line.numbered && isRecordableLine(line.number) && !isWithdrawn(line)) {
+      recordedNumbers.insert(line.number);
+    }
   }
   Coverage coverage;
   coverage.tableLines = static_cast<int64_t>(table.lines.size());

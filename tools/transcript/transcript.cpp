@@ -123,7 +123,8 @@ const char* recordingProblemText(RecordingProblem problem) {
     case RecordingProblem::Utf16:
       return "saved as UTF-16, not as GBK text: save it as GBK (ANSI, code page 936) and try again";
     case RecordingProblem::NulBytes:
-      return "holds NUL bytes, so it is not GBK text (UTF-16 without a byte order mark, or no text file at all)";
+      return "holds NUL bytes, so it is not GBK text (UTF-16 without a byte order mark, or no text file "
+             "at all)";
     case RecordingProblem::Utf8WithoutMark:
       return "saved as UTF-8 without a byte order mark, not as GBK text: save it as GBK, or as UTF-8 "
              "with a byte order mark";
@@ -251,8 +252,9 @@ std::string poString(const std::string& text) {
         break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                static_cast<char>('0' + (c & 7)), '\0'};
+          const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7)),
+                                '\0'};
           piece += octal;
         } else {
           piece += static_cast<char>(c);
@@ -293,7 +295,9 @@ const char kPoHeader[] =
 std::string formatScript(const std::vector<ScriptLine>& lines, TranscriptFormat format, bool withStatus) {
   std::string out;
   switch (format) {
-    case TranscriptFormat::Csv: out += withStatus ? "line,speaker,text,status\r\n" : "line,speaker,text\r\n"; break;
+    case TranscriptFormat::Csv:
+      out += withStatus ? "line,speaker,text,status\r\n" : "line,speaker,text\r\n";
+      break;
     case TranscriptFormat::Markdown:
       out += withStatus ? "| line | speaker | text | status |\n|---:|---|---|---|\n"
                         : "| line | speaker | text |\n|---:|---|---|\n";

@@ -56,7 +56,9 @@ bool parseArguments(const std::vector<std::string>& args, Options& options) {
     }
   }
   if (options.table.empty()) return !options.recordings.empty() && !options.coverage;
-  return !options.coverage || options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json;
+  const bool coverageFormat =
+      options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json;
+  return !options.coverage || coverageFormat;
 }
 
 std::string readFailureText(ToolFileRead result) {
@@ -98,15 +100,20 @@ bool readTable(const std::string& given, LineTable& table, std::string& err) {
   const std::string path = withDefaultExtension(given);
   std::string bytes, sideBytes;
   ToolFileRead read = readToolFileWaiting(path, bytes);
-  int32_t code = read == ToolFileRead::Missing ? kNoSuchFile : read == ToolFileRead::InUse ? kLockConflict : 0;
   if (read == ToolFileRead::Failed) {
     err += message(path, "the table does not open: it cannot be read");
     return false;
   }
-  // A side file that cannot be read counts as missing: the table then does
-  // not open if it needs one.
-  if (code == 0 && readToolFileWaiting(sideFilePathOf(path), sideBytes) != ToolFileRead::Read) sideBytes.clear();
-  if (code == 0) code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
+  // A missing table and one kept locked get the lookup component's reasons.
+  int32_t code = read == ToolFileRead::Missing ? kNoSuchFile
+                 : read == ToolFileRead::InUse ? kLockConflict
+                                               : 0;
+  if (code == 0) {
+    // A side file that cannot be read counts as missing: the table then does
+    // not open if it needs one.
+    if (readToolFileWaiting(sideFilePathOf(path), sideBytes) != ToolFileRead::Read) sideBytes.clear();
+    code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
+  }
   if (code != 0) {
     err += message(path, "the table does not open: " + std::to_string(code) + " " + tableCodeMeaning(code));
     return false;
@@ -118,7 +125,8 @@ bool readTable(const std::string& given, LineTable& table, std::string& err) {
   if (table.unreadableTexts > 0) {
     err += message(path, std::to_string(table.unreadableTexts) + " texts cannot be read (" +
                              std::to_string(table.unreadableReason) + " " +
-                             tableCodeMeaning(table.unreadableReason) + "); left empty, as Tallowick records them");
+                             tableCodeMeaning(table.unreadableReason) +
+                             "); left empty, as Tallowick records them");
   }
   if (table.damagedText) err += message(path, "some bytes are not GBK text; shown as U+FFFD");
   if (table.lines.empty()) err += message(path, "holds no line numbers above 50000: is it the line table?");

@@ -43,7 +43,8 @@ Recording recordingOf(const std::vector<std::vector<std::string>>& sections) {
 std::vector<std::string> summary(const std::vector<ScriptLine>& lines) {
   std::vector<std::string> out;
   for (const ScriptLine& line : lines) {
-    out.push_back(line.line + " " + line.speaker + " " + line.text + (line.status ? std::string(" ") + line.status : ""));
+    const std::string status = line.status ? std::string(" ") + line.status : "";
+    out.push_back(line.line + " " + line.speaker + " " + line.text + status);
   }
   return out;
 }
@@ -274,13 +275,15 @@ TEST(Transcript, CoverageGivesRunsOfUnrecordedTableNumbers) {
   const Coverage coverage = measureCoverage(table, mergeRecordings({first, second}, LineOrder::Recorded, false));
   EXPECT_EQ(coverage.tableLines, 7);
   EXPECT_EQ(coverage.recorded, 2);
-  EXPECT_EQ(coverage.missing, (std::vector<std::pair<int32_t, int32_t>>{{50001, 50001}, {50003, 50006}, {50011, 50011}}));
+  EXPECT_EQ(coverage.missing,
+            (std::vector<std::pair<int32_t, int32_t>>{{50001, 50001}, {50003, 50006}, {50011, 50011}}));
   EXPECT_EQ(coverage.notInTable, (std::vector<int32_t>{50100, 50120}));
 
   const std::string json = formatCoverage(coverage, "lines.dat", TranscriptFormat::Json);
   EXPECT_EQ(json,
             "{\n  \"table_lines\": 7,\n  \"recorded\": 2,\n"
-            "  \"missing\": [[50001, 50001], [50003, 50006], [50011, 50011]],\n  \"not_in_table\": [50100, 50120]\n}\n");
+            "  \"missing\": [[50001, 50001], [50003, 50006], [50011, 50011]],\n"
+            "  \"not_in_table\": [50100, 50120]\n}\n");
   JsonValue parsed = JsonValue::parse(json, nullptr, false);
   ASSERT_FALSE(parsed.is_discarded());
   EXPECT_EQ(parsed.size(), 4u);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "common/gbk_utf8.h"
+#include "common/tool_files.h"
 #include "lookup/table_format.h"
 #include "tabletool/table_image.h"
-#include "common/tool_files.h"
 
 static const char* kUsage =
     "usage:\n"

@@ -7,8 +7,8 @@
 #include <io.h>
 #endif
 
-#include "tabletool/tabletool.h"
 #include "common/tool_files.h"
+#include "tabletool/tabletool.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32

@@ -1,6 +1,5 @@
 #include "capture/line_resolution.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/shared_state.h"
@@ -15,38 +14,9 @@ constexpr int32_t kRecordSlot = 12;        // speaker slot of ordinary lines
 constexpr int32_t kKindThree = 3;          // lines whose speaker is given at +16 / +20
 constexpr int32_t kKindThreeSlot = 16;
 constexpr int32_t kKindThreeNameNumber = 20;
-constexpr int32_t kFirstRecordedLine = 50001;
-constexpr double kKeyTolerance = 1e-7;
 
 bool isNewLine(int32_t currentLineId, int32_t lastLineId) {
   return currentLineId >= kFirstRecordedLine && currentLineId != lastLineId;
-}
-
-// Column 1 as a number; false for a kind that holds none (text, bytes, flags,
-// dates, sub-table pointers), which then matches nothing.
-static bool columnNumber(const ColumnValue& value, double& number) {
-  switch (value.kind) {
-    case ColumnKind::Byte:
-      number = static_cast<uint8_t>(value.integer);
-      return true;
-    case ColumnKind::Short:
-    case ColumnKind::Int:
-    case ColumnKind::Int64:
-      number = static_cast<double>(value.integer);
-      return true;
-    case ColumnKind::Float:
-    case ColumnKind::Double:
-      number = value.real;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool keyColumnMatches(void* target) {
-  double number = 0.0;
-  if (!columnNumber(readColumn(1), number)) return false;
-  return std::fabs(number - *static_cast<const int32_t*>(target)) <= kKeyTolerance;
 }
 
 std::string lookUpText(const char* alias, int32_t* key) {

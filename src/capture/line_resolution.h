@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/key_column.h"
+
+// The smallest line number ever recorded: the game's lines are numbered above 50000.
+constexpr int32_t kFirstRecordedLine = 50001;
+
 // A line is recorded when its number is above 50000 and differs from the line
 // recorded last.
 bool isNewLine(int32_t currentLineId, int32_t lastLineId);
@@ -17,9 +22,4 @@ std::string lookUpText(const char* alias, int32_t* key);
 
 // Records the line of currentLineRecord / currentLineId.
 void resolveNewLine();
-
-// Search predicate for the lookup tables: true when column 1 of the record
-// under test equals the int32_t that `target` points to (within 1e-7). The
-// target is read at every call.
-bool keyColumnMatches(void* target);
 

@@ -129,7 +129,11 @@ static void closeTableFiles(LookupTable& table) {
   table.open = false;
 }
 
-bool openTable(const std::string& path, const std::string& alias) {
+// Opens the table at `path`, or, when `tableCopy` is given, copies of its
+// files' bytes in memory (which the table then owns): the same checks and
+// repairs either way, made to whatever is opened.
+static bool openTableFrom(const std::string& path, const std::string& alias, std::string* tableCopy,
+                          std::string* sideCopy) {
   threadTableError = 0;
   if (path.empty()) return fail(kNoSuchFile);
   std::string fullPath;
@@ -142,8 +146,13 @@ bool openTable(const std::string& path, const std::string& alias) {
   if (!alias.empty() && !aliasIsValid(alias)) return fail(kBadAlias);
 
   auto table = std::make_shared<LookupTable>();
-  code = openTableFile(fullPath, table->file);
-  if (code != 0) return fail(code);
+  if (tableCopy != nullptr) {
+    table->tableCopy.swap(*tableCopy);
+    table->file = memoryTableFile(table->tableCopy);
+  } else {
+    code = openTableFile(fullPath, table->file);
+    if (code != 0) return fail(code);
+  }
   code = lockRange(table->file, 0, kWholeFileLockLength);
   if (code != 0) {
     closeTableFile(table->file);
@@ -151,9 +160,13 @@ bool openTable(const std::string& path, const std::string& alias) {
   }
   code = loadTableLayout(table->file, table->layout);
   if (code == 0 && table->layout.needsSideFile) {
-    if (openTableFile(sideFilePathOf(fullPath), table->sideFile) != 0) {
+    if (sideCopy != nullptr) {
+      table->sideCopy.swap(*sideCopy);
+      table->sideFile = memoryTableFile(table->sideCopy);
+    } else if (openTableFile(sideFilePathOf(fullPath), table->sideFile) != 0) {
       code = kBadSideFile;
-    } else {
+    }
+    if (code == 0) {
       code = lockRange(table->sideFile, 0, kWholeFileLockLength);
       if (code == 0) {
         code = checkSideFile(table->sideFile, table->layout.version);
@@ -177,6 +190,15 @@ bool openTable(const std::string& path, const std::string& alias) {
   registry.tables.push_back(table);
   registry.current = table.get();
   return true;
+}
+
+bool openTable(const std::string& path, const std::string& alias) {
+  return openTableFrom(path, alias, nullptr, nullptr);
+}
+
+bool openTableCopy(const std::string& path, std::string tableBytes, std::string sideFileBytes,
+                   const std::string& alias) {
+  return openTableFrom(path, alias, &tableBytes, &sideFileBytes);
 }
 
 static LookupTable* findTableByKey(const std::string& key) {

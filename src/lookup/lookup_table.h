@@ -27,6 +27,13 @@ struct ColumnValue {
 using TablePredicate = bool (*)(void* context);
 
 bool openTable(const std::string& path, const std::string& alias);
+// Opens copies of a table's file and side file held in memory (empty bytes
+// for a side file that is missing) as openTable opens the files: the same
+// checks, the repairs made to the copies only, then the same searches and
+// reads. `path` names the table (its name and full path as for openTable).
+// For tools that read a player's table and must never change it.
+bool openTableCopy(const std::string& path, std::string tableBytes, std::string sideFileBytes,
+                   const std::string& alias);
 bool selectTable(const std::string& alias);
 bool goToRecord(int32_t n);
 bool findForward(TablePredicate predicate, void* context);

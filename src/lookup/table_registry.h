@@ -22,6 +22,8 @@ struct LookupTable {
   std::string alias;  // may be empty
   TableLayout layout;
   TableFile sideFile;  // closed when no column needs one
+  // A table opened from copies: the bytes its two files stand for.
+  std::string tableCopy, sideCopy;
   int32_t currentRecord = 1;
   // While findForward runs on this table: the record under test, which
   // readColumn serves column reads from. Null at all other times.

@@ -193,6 +193,45 @@ TEST_F(TableFilesTest, SideFileBlockCountLoweredToTheBlocksPresent) {
   EXPECT_EQ(after.size(), bytes.size()) << "the side file's length is never changed";
 }
 
+// ---- Opening copies held in memory
+
+TEST_F(TableFilesTest, CopiesOpenAsTheFilesWouldAndTheFilesStayAsTheyAre) {
+  // A damaged table with texts in a side file: count 5 over 3 records, stray bytes.
+  TableImage image;
+  image.recordSize = 12;
+  image.recordCount = 5;
+  image.columns = {imageColumn("key", kTypeInt, 4), imageColumn("memo", kTypeMemo, 8)};
+  SideImage side;
+  for (int32_t key : {7, 8, 9}) {
+    int32_t first = appendChain(side, "text " + std::to_string(key));
+    image.records += recordWith(12, 8, &first, 4, recordWith(12, 4, &key, 4));
+  }
+  const std::string tableBytes = tableImageBytes(image) + "xx";
+  const std::string sideBytes = sideImageBytes(side);
+  const std::string file = write("t.dat", tableBytes);
+  write("t.EDT", sideBytes);
+
+  ASSERT_TRUE(openTableCopy(file, tableBytes, sideBytes, "a")) << lastTableError();
+  KeyMatch match{9};
+  ASSERT_TRUE(findForward(keyMatches, &match));
+  EXPECT_EQ(readColumn(2).bytes, "text 9");
+  const LookupTable& copy = *tableRegistry().current;
+  EXPECT_EQ(int32At(copy.tableCopy, 16), 3) << "the copy is repaired";
+  EXPECT_EQ(copy.tableCopy.size(), tableBytes.size() - 2) << "and cut after its last record";
+  EXPECT_FALSE(openTable(file, "b")) << "the same table, already open";
+  EXPECT_EQ(lastTableError(), -38);
+  closeAllTables();
+  EXPECT_EQ(readFileBytes(file), tableBytes) << "the files are never touched";
+  EXPECT_EQ(readFileBytes(path("t.EDT")), sideBytes);
+
+  // Refusals as for the files: a side file that is missing, a damaged header.
+  EXPECT_FALSE(openTableCopy(file, tableBytes, "", "a"));
+  EXPECT_EQ(lastTableError(), -35);
+  EXPECT_FALSE(openTableCopy(file, tableBytes.substr(0, 100), sideBytes, "a"));
+  EXPECT_EQ(lastTableError(), -22);
+  EXPECT_TRUE(tableRegistry().tables.empty());
+}
+
 // ---- Decoding every column type
 
 double doubleOf(const ColumnValue& value) { return value.real; }

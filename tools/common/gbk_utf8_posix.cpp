@@ -3,13 +3,25 @@
 
 #include "common/gbk_utf8.h"
 
+namespace {
+
+// One converter per direction, opened once: opening costs more than
+// converting a line, and a transcript converts every line on its own.
+struct Converter {
+  iconv_t cd;
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
 // Converts with iconv; on an invalid sequence either replaces it with U+FFFD
 // (one byte skipped) or gives up.
-static bool convert(const char* to, const char* from, const std::string& in, std::string& out,
-                    bool replaceInvalid) {
+bool convert(Converter& converter, const std::string& in, std::string& out, bool replaceInvalid) {
   out.clear();
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = converter.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   bool clean = true;
   char* inPtr = const_cast<char*>(in.data());
   size_t inLeft = in.size();
@@ -27,14 +39,17 @@ static bool convert(const char* to, const char* from, const std::string& in, std
     ++inPtr;
     --inLeft;
   }
-  iconv_close(cd);
   return clean;
 }
 
+}  // namespace
+
 bool gbkToUtf8(const std::string& gbk, std::string& utf8) {
-  return convert("UTF-8", "CP936", gbk, utf8, true);
+  thread_local Converter converter("UTF-8", "CP936");
+  return convert(converter, gbk, utf8, true);
 }
 
 bool utf8ToGbk(const std::string& utf8, std::string& gbk) {
-  return convert("CP936", "UTF-8", utf8, gbk, false);
+  thread_local Converter converter("CP936", "UTF-8");
+  return convert(converter, utf8, gbk, false);
 }

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "common/gbk_utf8.h"
+#include "common/tool_files.h"
 #include "lookup/table_format.h"
 #include "tabletool/table_image.h"
-#include "tabletool/tool_files.h"
 
 static const char* kUsage =
     "usage:\n"
@@ -74,7 +74,7 @@ static bool encodeKey(const std::string& text, KeyType type, std::string& bytes)
 static int buildTable(const std::string& outPath, const std::string& rowsPath,
                       const BuildOptions& options, std::string& out, std::string& err) {
   std::string rows;
-  if (!readToolFile(rowsPath, rows)) {
+  if (readToolFile(rowsPath, rows) != ToolFileRead::Read) {
     err += pathForDisplay(rowsPath) + ": cannot read\n";
     return 1;
   }
@@ -170,7 +170,7 @@ struct TableCopy {
 
 static int32_t loadCopy(const std::string& path, TableCopy& copy) {
   copy.path = withDefaultExtension(path);
-  if (!readToolFile(copy.path, copy.bytes)) return kNoSuchFile;
+  if (readToolFile(copy.path, copy.bytes) != ToolFileRead::Read) return kNoSuchFile;
   copy.lengthOnDisk = static_cast<int64_t>(copy.bytes.size());
   if (copy.bytes.size() >= 20) copy.countOnDisk = int32At(copy.bytes, 16);
   TableFile table = memoryTableFile(copy.bytes);
@@ -178,7 +178,7 @@ static int32_t loadCopy(const std::string& path, TableCopy& copy) {
   if (code != 0) return code;
   if (!copy.layout.needsSideFile) return 0;
   copy.sidePath = sideFilePathOf(copy.path);
-  if (!readToolFile(copy.sidePath, copy.sideBytes)) return kBadSideFile;
+  if (readToolFile(copy.sidePath, copy.sideBytes) != ToolFileRead::Read) return kBadSideFile;
   copy.hasSide = true;
   TableFile side = memoryTableFile(copy.sideBytes);
   return checkSideFile(side, copy.layout.version);

@@ -7,8 +7,8 @@
 #include <io.h>
 #endif
 
+#include "common/tool_files.h"
 #include "tabletool/tabletool.h"
-#include "tabletool/tool_files.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32

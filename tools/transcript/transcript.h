@@ -1,27 +1,70 @@
-// Reading a recording file (GBK INI, one section per line number with keys
-// "s" and "c") and writing it out as a UTF-8 transcript.
+// Recordings (GBK INI files, one section per line number with the keys "s"
+// and "c") read, merged into one script, and written out as UTF-8 text, CSV,
+// JSON, Markdown or a gettext PO file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// One section of a recording, its texts converted to UTF-8.
 struct RecordedLine {
-  std::string section;  // the line number as written in the file
-  std::string speaker;  // GBK
-  std::string text;     // GBK
-  bool isUtf8 = false;  // from a file saved as UTF-8 (with a byte order mark): texts are UTF-8
+  std::string section;  // the section's name as written
+  std::string speaker;
+  std::string text;
 };
 
-// The sections in file order, each once (its first place), with the values an
-// INI reader would give for "s" and "c": the first such key of the section's
-// first occurrence, letter case ignored, white space around it trimmed.
-// A file saved as UTF-8 with a byte order mark is read as UTF-8.
-std::vector<RecordedLine> parseRecording(const std::string& fileBytes);
+struct Recording {
+  std::vector<RecordedLine> lines;  // in file order
+  bool damagedText = false;         // bytes that are not GBK text, shown as U+FFFD
+};
 
-enum class TranscriptFormat { Text, Csv, Json, Markdown };
+// What makes a file no recording at all. A stray damaged character in GBK
+// text is not one of them: it is shown as U+FFFD and reported.
+enum class RecordingProblem {
+  None,
+  Utf16,            // starts with a UTF-16 byte order mark
+  NulBytes,         // holds NUL bytes: UTF-16 without a mark, or no text file at all
+  Utf8WithoutMark,  // not GBK, but UTF-8 throughout (saved by an editor as UTF-8)
+  NoSections,       // text, but no [line number] section in it
+};
 
-// UTF-8 output; lines whose speaker and text are both empty (withdrawn with
-// the "删除该句停止记录" button) are left out unless keepBlank. False when
-// some text held bytes code page 936 has no character for (shown as U+FFFD).
-bool formatTranscript(const std::vector<RecordedLine>& lines, TranscriptFormat format, bool keepBlank,
-                      std::string& out);
+// Reads a recording as an INI reader would: the sections in file order, each
+// once (its first place), with the first "s" and "c" of that first place,
+// letter case ignored, white space around them trimmed. A file saved as UTF-8
+// with a byte order mark is read as UTF-8. `recording` is only meaningful
+// when the result is None.
+RecordingProblem readRecording(const std::string& fileBytes, Recording& recording);
+
+// What the problem means, for a message after the file's name.
+const char* recordingProblemText(RecordingProblem problem);
+
+// One line of the merged script. UTF-8 texts.
+struct ScriptLine {
+  std::string line;     // the line number in decimal, or a section name that is no number
+  bool numbered = false;
+  int32_t number = 0;
+  std::string speaker;
+  std::string text;
+  const char* status = nullptr;  // with a line table: "recorded", "not recorded", "not in table"
+};
+
+// A line withdrawn with 删除该句停止记录: both texts empty.
+bool isWithdrawn(const ScriptLine& line);
+
+enum class LineOrder {
+  Recorded,  // in the order the numbers first appear, file by file, section by section
+  Number,    // by line number; sections whose names are no numbers after them, as recorded
+};
+
+// One line per line number. A number in several recordings takes the texts of
+// the last recording that holds it, except that a withdrawn line never
+// replaces one with texts. A number withdrawn in every recording is left out
+// unless keepBlank.
+std::vector<ScriptLine> mergeRecordings(const std::vector<Recording>& recordings, LineOrder order,
+                                        bool keepBlank);
+
+enum class TranscriptFormat { Text, Csv, Json, Markdown, Po };
+
+// The script in UTF-8. withStatus adds the status column (CSV, JSON, Markdown).
+std::string formatScript(const std::vector<ScriptLine>& lines, TranscriptFormat format, bool withStatus);

@@ -1,19 +1,76 @@
+// transcript: reading recordings, merging them, the whole script of the line
+// table, coverage, the output formats and the errors users will meet. Also
+// built into the Windows tests, where the conversions and files are Windows'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "common/gbk_utf8.h"
+#include "common/tool_files.h"
+#include "fakes/table_test_files.h"
+#include "transcript/json_text.h"
+#include "transcript/line_table.h"
 #include "transcript/transcript.h"
+#include "transcript/transcript_command.h"
 
 namespace {
 
-// 人 and 你好 in code page 936, and their UTF-8.
-const std::string kPersonGbk = "\xC8\xCB", kHelloGbk = "\xC4\xE3\xBA\xC3";
-const std::string kPersonUtf8 = "\xE4\xBA\xBA", kHelloUtf8 = "\xE4\xBD\xA0\xE5\xA5\xBD";
+// Tests are written in UTF-8; recordings and tables hold GBK.
+std::string gbk(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(utf8ToGbk(utf8, out)) << utf8;
+  return out;
+}
+
+// A recording file as Tallowick writes it: "[number]", "s=", "c=", CRLF.
+std::string recordingFile(const std::vector<std::vector<std::string>>& sections) {
+  std::string file;
+  for (const auto& section : sections) {
+    file += "[" + section[0] + "]\r\ns=" + gbk(section[1]) + "\r\nc=" + gbk(section[2]) + "\r\n";
+  }
+  return file;
+}
+
+Recording recordingOf(const std::vector<std::vector<std::string>>& sections) {
+  Recording recording;
+  EXPECT_EQ(readRecording(recordingFile(sections), recording), RecordingProblem::None);
+  return recording;
+}
+
+// "line speaker text [status]" of each script line, for compact expectations.
+std::vector<std::string> summary(const std::vector<ScriptLine>& lines) {
+  std::vector<std::string> out;
+  for (const ScriptLine& line : lines) {
+    const std::string status = line.status ? std::string(" ") + line.status : "";
+    out.push_back(line.line + " " + line.speaker + " " + line.text + status);
+  }
+  return out;
+}
+
+// A line table as tabletool builds one: an int number and a memo text.
+std::pair<std::string, std::string> lineTableFiles(const std::vector<std::pair<int32_t, std::string>>& rows) {
+  TableImage image;
+  image.recordSize = 12;
+  image.recordCount = static_cast<int32_t>(rows.size());
+  image.columns = {imageColumn("number", kTypeInt, 4), imageColumn("text", kTypeMemo, 8)};
+  SideImage side;
+  for (const auto& row : rows) {
+    int32_t first = appendChain(side, gbk(row.second));
+    image.records += recordWith(12, 8, &first, 4, recordWith(12, 4, &row.first, 4));
+  }
+  return {tableImageBytes(image), sideImageBytes(side)};
+}
+
+// ---- Reading one recording
 
 TEST(Transcript, ReadsSectionsInFileOrderAsAnIniReaderWould) {
   const std::string file =
       "; edited by hand\r\n"
       "[50002]\r\n"
-      "s=" + kPersonGbk + "\r\n"
-      "c=" + kHelloGbk + "\r\n"
+      "s=" + gbk("人") + "\r\n"
+      "c=" + gbk("你好") + "\r\n"
       "\r\n"
       "[50001]\r\n"
       "  C = second first  \r\n"   // key case and spaces as a hand edit leaves them
@@ -24,70 +81,332 @@ TEST(Transcript, ReadsSectionsInFileOrderAsAnIniReaderWould) {
       "c=\r\n"
       "[50002]\r\n"                 // a reader never looks at a repeated section
       "s=late\n";
-  std::vector<RecordedLine> lines = parseRecording(file);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].section, "50002");
-  EXPECT_EQ(lines[0].speaker, kPersonGbk);
-  EXPECT_EQ(lines[0].text, kHelloGbk);
-  EXPECT_EQ(lines[1].section, "50001");
-  EXPECT_EQ(lines[1].speaker, "A");
-  EXPECT_EQ(lines[1].text, "second first");
-  EXPECT_EQ(lines[2].section, "-1");
-  EXPECT_EQ(lines[2].speaker, "");
+  Recording recording;
+  ASSERT_EQ(readRecording(file, recording), RecordingProblem::None);
+  ASSERT_EQ(recording.lines.size(), 3u);
+  EXPECT_EQ(recording.lines[0].section, "50002");
+  EXPECT_EQ(recording.lines[0].speaker, "人");
+  EXPECT_EQ(recording.lines[0].text, "你好");
+  EXPECT_EQ(recording.lines[1].section, "50001");
+  EXPECT_EQ(recording.lines[1].speaker, "A");
+  EXPECT_EQ(recording.lines[1].text, "second first");
+  EXPECT_EQ(recording.lines[2].section, "-1");
+  EXPECT_EQ(recording.lines[2].speaker, "");
+  EXPECT_FALSE(recording.damagedText);
 }
 
 TEST(Transcript, ReadsGbkCharactersWholeAndUtf8FilesAsUtf8) {
-  // 丂 is 0x81 0x5D: its second byte is ']' but does not close the header.
-  std::vector<RecordedLine> lines = parseRecording("[a\x81]]\rs=\x81]\r[b]\ns=x\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].section, "a\x81]");
-  EXPECT_EQ(lines[0].speaker, "\x81]");
-  EXPECT_EQ(lines[1].section, "b");
+  // 乚 is 0x81 0x5D: its second byte is ']' but does not close the header.
+  Recording recording;
+  ASSERT_EQ(readRecording("[a\x81]]\rs=\x81]\r[b]\ns=x\n", recording), RecordingProblem::None);
+  ASSERT_EQ(recording.lines.size(), 2u);
+  EXPECT_EQ(recording.lines[0].section, "a乚");
+  EXPECT_EQ(recording.lines[0].speaker, "乚");
+  EXPECT_EQ(recording.lines[1].section, "b");
 
-  lines = parseRecording("\xEF\xBB\xBF[50001]\r\ns=" + kPersonUtf8 + "\r\nc=" + kHelloUtf8 + "\r\n");
-  std::string out;
-  EXPECT_TRUE(formatTranscript(lines, TranscriptFormat::Text, false, out));
-  EXPECT_EQ(out, kPersonUtf8 + "\xEF\xBC\x9A" + kHelloUtf8 + "\n");
+  ASSERT_EQ(readRecording("\xEF\xBB\xBF[50001]\r\ns=人\r\nc=你好\r\n", recording), RecordingProblem::None);
+  EXPECT_EQ(formatScript(mergeRecordings({recording}, LineOrder::Recorded, false), TranscriptFormat::Text, false),
+            "人：你好\n");
 }
 
-TEST(Transcript, WritesEachFormatInUtf8AndLeavesBlankedLinesOut) {
-  const std::vector<RecordedLine> lines = {
-      {"50001", kPersonGbk, kHelloGbk},
-      {"50002", "", ""},                        // withdrawn with the discard button
-      {"50003", "", "a \"quoted\", | line"},   // no speaker: still a line
+TEST(Transcript, TellsFilesThatAreNoGbkRecordingFromDamagedCharacters) {
+  const std::string gbkFile = recordingFile({{"50001", "沈青", "你好"}});
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[50001]\r\n")) utf16 += std::string(1, c) + '\0';
+  const struct {
+    const char* label;
+    std::string bytes;
+    RecordingProblem problem;
+    bool damaged;
+  } cases[] = {
+      {"GBK", gbkFile, RecordingProblem::None, false},
+      {"empty", "", RecordingProblem::None, false},
+      {"a damaged character in GBK text", "[50001]\r\ns=\x81\x7F" + gbk("沈青") + "\r\n", RecordingProblem::None, true},
+      {"UTF-8 with a mark and a bad byte", "\xEF\xBB\xBF[50001]\r\ns=\xC3(\r\n", RecordingProblem::None, true},
+      {"UTF-16 with a mark", utf16, RecordingProblem::Utf16, false},
+      {"UTF-16 big-endian", "\xFE\xFF" + std::string("\0[", 2), RecordingProblem::Utf16, false},
+      {"UTF-16 without a mark", utf16.substr(2), RecordingProblem::NulBytes, false},
+      {"binary", std::string("WEDB\0\0\1\0", 8) + gbkFile, RecordingProblem::NulBytes, false},
+      {"UTF-8 without a mark", "[50001]\r\ns=沈青\r\nc=雨下得这么大。\r\n", RecordingProblem::Utf8WithoutMark, false},
+      {"text without sections", "50001\tsome line\r\n", RecordingProblem::NoSections, false},
   };
-  struct Case {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Recording recording;
+    EXPECT_EQ(readRecording(c.bytes, recording), c.problem);
+    EXPECT_EQ(recording.damagedText, c.damaged);
+  }
+  // A lead byte without its trail byte: the rest of the text still converts.
+  Recording recording;
+  readRecording("[50001]\r\ns=\x81 x\r\nc=" + gbk("你好") + "\r\n", recording);
+  EXPECT_TRUE(recording.damagedText);
+  EXPECT_EQ(recording.lines[0].text, "你好");
+#ifndef _WIN32
+  EXPECT_EQ(recording.lines[0].speaker, "\xEF\xBF\xBD x") << "shown as U+FFFD";
+#endif
+}
+
+// ---- Merging
+
+TEST(Transcript, MergesOneLinePerNumberTheLaterFileWinningButNeverByAWithdrawnLine) {
+  const Recording first = recordingOf({
+      {"50003", "沈青", "第一次"},
+      {"50001", "陆鸣", "早"},
+      {"50002", "", ""},          // withdrawn here, recorded later
+      {"50009", "", ""},          // withdrawn everywhere
+  });
+  const Recording second = recordingOf({
+      {"50005", "掌柜", "新的"},
+      {"50003", "沈青", "第二次"},  // recorded again: the later file wins
+      {"50001", "", ""},          // withdrawn later: the earlier line stays
+      {"050002", "小童", "补上"},  // the same number, written by hand
+      {"50009", "", ""},
+  });
+  EXPECT_EQ(summary(mergeRecordings({first, second}, LineOrder::Recorded, false)),
+            (std::vector<std::string>{"50003 沈青 第二次", "50001 陆鸣 早", "50002 小童 补上", "50005 掌柜 新的"}));
+  EXPECT_EQ(summary(mergeRecordings({first, second}, LineOrder::Number, true)),
+            (std::vector<std::string>{"50001 陆鸣 早", "50002 小童 补上", "50003 沈青 第二次", "50005 掌柜 新的",
+                                      "50009  "}));
+  // Given the other way round, the first file's texts win.
+  EXPECT_EQ(summary(mergeRecordings({second, first}, LineOrder::Recorded, false)),
+            (std::vector<std::string>{"50005 掌柜 新的", "50003 沈青 第一次", "50001 陆鸣 早", "50002 小童 补上"}));
+
+  // Sections whose names are no numbers keep their recorded order after the
+  // numbers; their names match as an INI reader's do.
+  const Recording named = recordingOf({{"note", "a", "1"}, {"50000", "b", "2"}});
+  const Recording renamed = recordingOf({{"NOTE", "c", "3"}});
+  EXPECT_EQ(summary(mergeRecordings({named, renamed, first}, LineOrder::Number, false)),
+            (std::vector<std::string>{"50000 b 2", "50001 陆鸣 早", "50003 沈青 第一次", "note c 3"}));
+}
+
+// ---- Formats
+
+TEST(Transcript, WritesEachFormatInUtf8) {
+  std::vector<ScriptLine> lines(3);
+  lines[0] = {"50001", true, 50001, "人", "你好", "recorded"};
+  lines[1] = {"50002", true, 50002, "", "", "not recorded"};                    // kept with --keep-blank
+  lines[2] = {"x\"1", false, 0, "", "a \"quoted\", | line", "not in table"};  // no speaker: still a line
+  const struct {
     TranscriptFormat format;
-    bool keepBlank;
+    bool withStatus;
     std::string expected;
-  };
-  const Case cases[] = {
-      {TranscriptFormat::Text, false,
-       kPersonUtf8 + "\xEF\xBC\x9A" + kHelloUtf8 + "\n" + "\xEF\xBC\x9A" "a \"quoted\", | line\n"},
-      {TranscriptFormat::Text, true,
-       kPersonUtf8 + "\xEF\xBC\x9A" + kHelloUtf8 + "\n\xEF\xBC\x9A\n\xEF\xBC\x9A" "a \"quoted\", | line\n"},
+  } cases[] = {
+      {TranscriptFormat::Text, false, "人：你好\n：\n：a \"quoted\", | line\n"},
       {TranscriptFormat::Csv, false,
-       "line,speaker,text\r\n50001," + kPersonUtf8 + "," + kHelloUtf8 + "\r\n50003,,\"a \"\"quoted\"\", | line\"\r\n"},
+       "line,speaker,text\r\n50001,人,你好\r\n50002,,\r\n\"x\"\"1\",,\"a \"\"quoted\"\", | line\"\r\n"},
+      {TranscriptFormat::Csv, true,
+       "line,speaker,text,status\r\n50001,人,你好,recorded\r\n50002,,,not recorded\r\n"
+       "\"x\"\"1\",,\"a \"\"quoted\"\", | line\",not in table\r\n"},
       {TranscriptFormat::Json, false,
-       "[\n  {\"line\": 50001, \"speaker\": \"" + kPersonUtf8 + "\", \"text\": \"" + kHelloUtf8 +
-           "\"},\n  {\"line\": 50003, \"speaker\": \"\", \"text\": \"a \\\"quoted\\\", | line\"}\n]\n"},
-      {TranscriptFormat::Markdown, false,
-       "| line | speaker | text |\n|---:|---|---|\n| 50001 | " + kPersonUtf8 + " | " + kHelloUtf8 +
-           " |\n| 50003 |  | a \"quoted\", \\| line |\n"},
+       "[\n  {\"line\": 50001, \"speaker\": \"人\", \"text\": \"你好\"},\n"
+       "  {\"line\": 50002, \"speaker\": \"\", \"text\": \"\"},\n"
+       "  {\"line\": \"x\\\"1\", \"speaker\": \"\", \"text\": \"a \\\"quoted\\\", | line\"}\n]\n"},
+      {TranscriptFormat::Json, true,
+       "[\n  {\"line\": 50001, \"speaker\": \"人\", \"text\": \"你好\", \"status\": \"recorded\"},\n"
+       "  {\"line\": 50002, \"speaker\": \"\", \"text\": \"\", \"status\": \"not recorded\"},\n"
+       "  {\"line\": \"x\\\"1\", \"speaker\": \"\", \"text\": \"a \\\"quoted\\\", | line\", \"status\": \"not in "
+       "table\"}\n]\n"},
+      {TranscriptFormat::Markdown, true,
+       "| line | speaker | text | status |\n|---:|---|---|---|\n| 50001 | 人 | 你好 | recorded |\n"
+       "| 50002 |  |  | not recorded |\n| x\"1 |  | a \"quoted\", \\| line | not in table |\n"},
   };
-  for (const Case& c : cases) {
-    std::string out;
-    EXPECT_TRUE(formatTranscript(lines, c.format, c.keepBlank, out));
-    EXPECT_EQ(out, c.expected) << static_cast<int>(c.format) << " keepBlank=" << c.keepBlank;
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatScript(lines, c.format, c.withStatus), c.expected)
+        << static_cast<int>(c.format) << " status " << c.withStatus;
+  }
+  EXPECT_EQ(formatScript({}, TranscriptFormat::Json, false), "[]\n");
+}
+
+TEST(Transcript, PoEntriesHoldTheNumberTheSpeakerAndTheEscapedLine) {
+  std::vector<ScriptLine> lines(3);
+  lines[0] = {"50001", true, 50001, "沈青", "说\"走\"\\\t\x01" "1\r", nullptr};
+  lines[1] = {"50002", true, 50002, "", "", nullptr};  // nothing to translate
+  lines[2] = {"50003", true, 50003, "旁\n白", "第一行\n第二行\n", nullptr};
+  const std::string po = formatScript(lines, TranscriptFormat::Po, false);
+  EXPECT_EQ(po.substr(0, po.find("\n\n") + 2).find("msgid \"\"\nmsgstr \"\"\n"), 0u) << po;
+  EXPECT_NE(po.find("\"Content-Type: text/plain; charset=UTF-8\\n\"\n"), std::string::npos);
+  EXPECT_EQ(po.substr(po.find("\n\n")),
+            "\n\n#. 沈青\nmsgctxt \"50001\"\nmsgid \"说\\\"走\\\"\\\\\\t\\0011\\r\"\nmsgstr \"\"\n"
+            "\n#. 旁 白\nmsgctxt \"50003\"\nmsgid \"\"\n\"第一行\\n\"\n\"第二行\\n\"\nmsgstr \"\"\n");
+}
+
+// ---- The whole script and coverage, through the line table
+
+TEST(Transcript, WholeScriptTakesTheFirstRecordOfANumberAndTheRecordingsSpeakers) {
+  // Record order, not number order; 50002 twice (a search from record 1 finds
+  // the first); numbers up to 50000 are no lines the tool records.
+  auto files = lineTableFiles({{1, "（此句未收录）"}, {50003, "三"}, {50002, "二"}, {50000, "零"},
+                               {50002, "二（后来的）"}, {50001, "一"}});
+  LineTable table;
+  ASSERT_EQ(readLineTable("lines.dat", files.first, files.second, table), 0);
+  ASSERT_EQ(table.lines.size(), 3u);
+  EXPECT_TRUE(table.repairs.empty());
+
+  const Recording night = recordingOf({{"50003", "沈青", "录下的"}, {"50099", "旁白", "表外"}, {"50001", "", ""}});
+  const std::vector<ScriptLine> merged = mergeRecordings({night}, LineOrder::Recorded, false);
+  EXPECT_EQ(summary(wholeScript(table, merged)),
+            (std::vector<std::string>{"50001  一 not recorded", "50002  二 not recorded",
+                                      "50003 沈青 三 recorded", "50099 旁白 表外 not in table"}));
+
+  // Keys stored as doubles match within 1e-7, as the tool's searches do.
+  TableImage image;
+  image.recordSize = 20;
+  image.columns = {imageColumn("number", kTypeDouble, 4), imageColumn("text", kTypeText, 12, 8)};
+  const std::pair<double, std::string> rows[] = {
+      {50001.00000005, "first"}, {50002.5, "half"}, {50001.0, "second"}, {50003.0000002, "far"}};
+  for (const auto& row : rows) {
+    image.records += recordWith(20, 12, row.second.data(), row.second.size(), recordWith(20, 4, &row.first, 8));
+    ++image.recordCount;
+  }
+  ASSERT_EQ(readLineTable("doubles.dat", tableImageBytes(image), "", table), 0);
+  ASSERT_EQ(table.lines.size(), 1u);
+  EXPECT_EQ(table.lines[0].number, 50001);
+  EXPECT_EQ(table.lines[0].text, "first");
+}
+
+TEST(Transcript, CoverageGivesRunsOfUnrecordedTableNumbers) {
+  // 50004 is no table number: 50003, 50005 and 50006 are consecutive in it.
+  auto files = lineTableFiles({{50010, "j"}, {50001, "a"}, {50002, "b"}, {50003, "c"}, {50005, "e"},
+                               {50006, "f"}, {50002, "b again"}, {50011, "k"}});
+  LineTable table;
+  ASSERT_EQ(readLineTable("lines.dat", files.first, files.second, table), 0);
+  const Recording first = recordingOf({{"50002", "A", "b"}, {"50005", "", ""}, {"50120", "B", "x"}});
+  const Recording second = recordingOf({{"50010", "C", "j"}, {"50100", "D", "y"}, {"50101", "", ""}, {"7", "E", "z"}});
+  const Coverage coverage = measureCoverage(table, mergeRecordings({first, second}, LineOrder::Recorded, false));
+  EXPECT_EQ(coverage.tableLines, 7);
+  EXPECT_EQ(coverage.recorded, 2);
+  EXPECT_EQ(coverage.missing,
+            (std::vector<std::pair<int32_t, int32_t>>{{50001, 50001}, {50003, 50006}, {50011, 50011}}));
+  EXPECT_EQ(coverage.notInTable, (std::vector<int32_t>{50100, 50120}));
+
+  const std::string json = formatCoverage(coverage, "lines.dat", TranscriptFormat::Json);
+  EXPECT_EQ(json,
+            "{\n  \"table_lines\": 7,\n  \"recorded\": 2,\n"
+            "  \"missing\": [[50001, 50001], [50003, 50006], [50011, 50011]],\n"
+            "  \"not_in_table\": [50100, 50120]\n}\n");
+  JsonValue parsed = JsonValue::parse(json, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded());
+  EXPECT_EQ(parsed.size(), 4u);
+
+  EXPECT_EQ(formatCoverage(coverage, "lines.dat", TranscriptFormat::Text),
+            "lines.dat: the recordings hold 2 of its 7 lines (28.5%).\n"
+            "Missing 5 lines, in 3 stretches to play again:\n  50001\n  50003-50006\n  50011\n"
+            "Recorded, but not in the table: 2 lines (50100, 50120).\n");
+  Coverage whole;
+  whole.tableLines = whole.recorded = 3;
+  EXPECT_EQ(formatCoverage(whole, "t", TranscriptFormat::Text),
+            "t: the recordings hold 3 of its 3 lines (100.0%).\nNothing is missing.\n");
+  EXPECT_EQ(formatCoverage(Coverage(), "t", TranscriptFormat::Json),
+            "{\n  \"table_lines\": 0,\n  \"recorded\": 0,\n  \"missing\": [],\n  \"not_in_table\": []\n}\n");
+}
+
+// ---- Files another program holds for a moment
+
+int triesInUse = 0;  // how many more reads the scripted reader refuses
+
+ToolFileRead inUseForAWhile(const std::string&, std::string& bytes) {
+  if (triesInUse-- > 0) return ToolFileRead::InUse;
+  bytes = "read";
+  return ToolFileRead::Read;
+}
+
+TEST(Transcript, ReadsAFileOnceAnotherProgramLetsGoOfIt) {
+  std::string bytes;
+  triesInUse = 3;
+  EXPECT_EQ(readToolFileWaiting("lines.dat", bytes, inUseForAWhile), ToolFileRead::Read);
+  EXPECT_EQ(bytes, "read");
+  triesInUse = 1000000;  // never lets go: given up after a while
+  EXPECT_EQ(readToolFileWaiting("lines.dat", bytes, inUseForAWhile), ToolFileRead::InUse);
+  EXPECT_GT(1000000 - triesInUse, 3);
+}
+
+// ---- The command, over files
+
+class TranscriptCommandTest : public TableFilesTest {
+ protected:
+  int run(const std::vector<std::string>& args) {
+    out.clear();
+    err.clear();
+    return runTranscript(args, out, err);
+  }
+  void writeLineTable(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& rows) {
+    auto files = lineTableFiles(rows);
+    write(name + ".dat", files.first);
+    write(name + ".EDT", files.second);
+  }
+  std::string out, err;
+};
+
+TEST_F(TranscriptCommandTest, ListsTheWholeScriptWithoutChangingTheTable) {
+  writeLineTable("lines", {{50001, "一"}, {50002, "二"}, {50003, "三"}});
+  write("a.ini", recordingFile({{"50002", "沈青", "二"}, {"50007", "旁白", "七"}}));
+  // Opening repairs a table whose count is larger than the records present:
+  // the listing reads it as repaired and leaves the file alone.
+  std::string damaged = readFileBytes(path("lines.dat"));
+  putInt32(damaged, 16, 5);
+  write("lines.dat", damaged);
+
+  ASSERT_EQ(run({path("a.ini"), "--table", path("lines.dat"), "--format", "csv"}), 0) << err;
+  EXPECT_EQ(out,
+            "line,speaker,text,status\r\n50001,,一,not recorded\r\n50002,沈青,二,recorded\r\n"
+            "50003,,三,not recorded\r\n50007,旁白,七,not in table\r\n");
+  EXPECT_NE(err.find("record count 5 -> 3"), std::string::npos) << err;
+  EXPECT_EQ(readFileBytes(path("lines.dat")), damaged);
+
+  ASSERT_EQ(run({"--table", path("lines.dat"), "--coverage", "--format", "json"}), 0) << err;
+  EXPECT_NE(out.find("\"missing\": [[50001, 50003]]"), std::string::npos) << out;
+}
+
+TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnStandardOutput) {
+  writeLineTable("lines", {{50001, "一"}});
+  write("good.ini", recordingFile({{"50001", "沈青", "一"}}));
+  write("utf16.ini", std::string("\xFF\xFE[\0", 4));
+  write("bad.dat", "WEDB but nothing a table needs");
+  write("noside.dat", readFileBytes(path("lines.dat")));
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"missing recording", {path("good.ini"), path("gone.ini")}, "gone.ini", "no such file"},
+      {"recording in UTF-16", {path("good.ini"), path("utf16.ini")}, "utf16.ini", "UTF-16"},
+      {"recording is a folder", {dir_}, dir_, "cannot be read"},
+      {"missing table", {path("good.ini"), "--table", path("gone.dat")}, "gone.dat", "-3 no such file"},
+      {"damaged table", {path("good.ini"), "--table", path("bad.dat")}, "bad.dat", "-22 not a table"},
+      {"table without its side file", {"--table", path("noside.dat"), "--coverage"}, "noside.dat", "-35 side file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.file + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+  }
+  for (const auto& usage : std::vector<std::vector<std::string>>{
+           {}, {"--keep-blank"}, {path("good.ini"), "--coverage"},
+           {path("good.ini"), "--table", path("lines.dat"), "--coverage", "--format", "csv"},
+           {path("good.ini"), "--order", "time"}, {path("good.ini"), "--format", "xml"}}) {
+    EXPECT_EQ(run(usage), 2);
+    EXPECT_EQ(out, "");
   }
 }
 
-TEST(Transcript, ReportsBytesThatAreNotGbkAndKeepsTheRest) {
-  std::string out;
-  EXPECT_FALSE(formatTranscript({{"7", "\xFF", kHelloGbk}}, TranscriptFormat::Text, false, out));
-  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBC\x9A" + kHelloUtf8 + "\n");
-  EXPECT_TRUE(formatTranscript({}, TranscriptFormat::Json, false, out));
-  EXPECT_EQ(out, "[]\n");
+#ifndef _WIN32
+// gettext's own checker (Debian's gettext) accepts the PO file, header and
+// escapes included.
+TEST_F(TranscriptCommandTest, MsgfmtAcceptsThePoFile) {
+  writeLineTable("lines", {{50001, "雨下得这么大，\"今晚\"怕是走不了了。"}, {50002, "第一行\n第二行"},
+                           {50003, "tab\tback\\slash %s %d"}, {50004, ""}});
+  write("a.ini", recordingFile({{"50001", "沈青", "x"}, {"50009", "旁白", "表外的一句"}}));
+  ASSERT_EQ(run({path("a.ini"), "--table", path("lines.dat"), "--format", "po"}), 0) << err;
+  write("script.po", out);
+  const std::string command = "msgfmt --check -o " + path("script.mo") + " " + path("script.po") + " 2>" +
+                              path("msgfmt.log");
+  EXPECT_EQ(std::system(command.c_str()), 0) << readFileBytes(path("msgfmt.log"));
+  EXPECT_EQ(readFileBytes(path("msgfmt.log")).find("error"), std::string::npos) << readFileBytes(path("msgfmt.log"));
 }
+#endif
 
 }  // namespace

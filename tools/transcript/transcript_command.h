@@ -1,0 +1,11 @@
+// The transcript command, whole: arguments in, standard output and standard
+// error out, so that tests run it as the program runs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// `args` without the program's name, paths as toolArguments gives them.
+// Returns the exit status: 0; 1 for a failure told in `err`, with nothing in
+// `out`; 2 for a usage error.
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err);

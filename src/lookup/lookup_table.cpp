@@ -401,9 +401,10 @@ bool findForward(TablePredicate predicate, void* context) {
     releaseTableLock(table, kRecordCountOffset);
   }
   if (search.code != 0) return fail(search.code);
+  // No match is no failure, whatever the predicate's own column reads said.
+  threadTableError = 0;
   if (search.match == 0) return false;
   table.currentRecord = static_cast<int32_t>(search.match);
-  threadTableError = 0;
   return true;
 }
 

@@ -376,6 +376,12 @@ TEST_F(TableFilesTest, ChainFailureGivesTheEmptyValueOfTheColumn) {
     EXPECT_EQ(value.kind, column == 1 ? ColumnKind::Text : ColumnKind::Bytes);
     EXPECT_EQ(value.bytes, "");
   }
+  // A search whose predicate could not read its column found nothing; that
+  // is no failure of the search, and the reason code says so.
+  KeyMatch none{1};
+  EXPECT_FALSE(findForward(keyMatches, &none));
+  EXPECT_EQ(none.calls, 1);
+  EXPECT_EQ(lastTableError(), 0);
 }
 
 // ---- Columns that cannot be read

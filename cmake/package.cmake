@@ -8,7 +8,8 @@ set(TALLOWICK_HOST_TABLETOOL "" CACHE FILEPATH "tabletool for the build machine,
 set(release_dir ${CMAKE_BINARY_DIR}/release)
 set(guide ${release_dir}/使用说明.txt)
 set(samples_dir ${release_dir}/示例)
-set(sample_tables ${samples_dir}/对白编号.dat ${samples_dir}/对白编号.EDT ${samples_dir}/人名编号.dat)
+set(sample_tables ${samples_dir}/对白编号.dat ${samples_dir}/对白编号.EDT
+                  ${samples_dir}/人名编号.dat ${samples_dir}/人名编号.EDT)  # texts in the side files
 
 # The guide is kept as plain UTF-8 with LF line ends; Windows' Notepad gets a
 # byte order mark and CR LF.

@@ -15,6 +15,7 @@ set(sample_tables ${samples_dir}/对白编号.dat ${samples_dir}/对白编号.ED
 # byte order mark and CR LF.
 add_custom_command(OUTPUT ${guide}
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/docs/使用说明.txt -DOUT=${guide}
+          -DTALLOWICK_VERSION=${PROJECT_VERSION}
           -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/使用说明.txt ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
   COMMENT "使用说明.txt with a byte order mark and CR LF"
@@ -39,6 +40,11 @@ install(FILES ${sample_tables}
               ${PROJECT_SOURCE_DIR}/samples/scene.txt
               ${PROJECT_SOURCE_DIR}/samples/雨夜客栈-提取.ini
         DESTINATION 示例)
+
+# cpack builds the `preinstall` target first, which would otherwise build
+# everything (the Windows tests included); scripts/package builds what the
+# zip holds itself.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tallowick)

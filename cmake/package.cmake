@@ -21,16 +21,23 @@ add_custom_command(OUTPUT ${guide}
   COMMENT "使用说明.txt with a byte order mark and CR LF"
   VERBATIM)
 
-# The line table keys are floats, as in the game's own tables (scripts/demo).
-add_custom_command(OUTPUT ${sample_tables}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${samples_dir}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${sample_tables}
-  COMMAND "${TALLOWICK_HOST_TABLETOOL}" build ${samples_dir}/对白编号.dat ${PROJECT_SOURCE_DIR}/samples/lines.tsv --key float
-  COMMAND "${TALLOWICK_HOST_TABLETOOL}" build ${samples_dir}/人名编号.dat ${PROJECT_SOURCE_DIR}/samples/names.tsv
-  DEPENDS ${PROJECT_SOURCE_DIR}/samples/lines.tsv ${PROJECT_SOURCE_DIR}/samples/names.tsv
-  COMMENT "Sample tables with ${TALLOWICK_HOST_TABLETOOL}"
-  VERBATIM)
-add_custom_target(release_files DEPENDS ${guide} ${sample_tables})
+if(TALLOWICK_HOST_TABLETOOL)
+  # The line table keys are floats, as in the game's own tables (scripts/demo).
+  add_custom_command(OUTPUT ${sample_tables}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${samples_dir}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${sample_tables}
+    COMMAND ${TALLOWICK_HOST_TABLETOOL} build ${samples_dir}/对白编号.dat ${PROJECT_SOURCE_DIR}/samples/lines.tsv --key float
+    COMMAND ${TALLOWICK_HOST_TABLETOOL} build ${samples_dir}/人名编号.dat ${PROJECT_SOURCE_DIR}/samples/names.tsv
+    DEPENDS ${PROJECT_SOURCE_DIR}/samples/lines.tsv ${PROJECT_SOURCE_DIR}/samples/names.tsv
+    COMMENT "Sample tables with ${TALLOWICK_HOST_TABLETOOL}"
+    VERBATIM)
+  add_custom_target(release_files DEPENDS ${guide} ${sample_tables})
+else()
+  add_custom_target(release_files
+    COMMAND ${CMAKE_COMMAND} -E echo "release_files: set TALLOWICK_HOST_TABLETOOL (scripts/package does)"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
+endif()
 
 install(TARGETS Tallowick tabletool transcript RUNTIME DESTINATION .)
 install(FILES ${guide} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
@@ -49,7 +56,11 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tallowick)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME Tallowick-${PROJECT_VERSION}-win32)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_PACKAGE_FILE_NAME Tallowick-${PROJECT_VERSION}-win64)
+else()
+  set(CPACK_PACKAGE_FILE_NAME Tallowick-${PROJECT_VERSION}-win32)
+endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES OFF)
 # Stamps every staged file and folder with SOURCE_DATE_EPOCH and writes

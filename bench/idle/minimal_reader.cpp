@@ -7,11 +7,14 @@
 // the game's state, so it is learnt, not written down twice: one capture tick
 // of the tool's own code runs here first against the game, with the seam below
 // the typed reads noting each read, exactly as the tool would have made it.
-// usage: minimal_reader SECONDS (the game, Pal5.exe, already holding a line)
+// With --timer the reads are made on the WM_TIMER messages of a 50 ms timer,
+// as the tool's window gets its ticks, in place of a plain pause.
+// usage: minimal_reader [--timer] SECONDS (the game, Pal5.exe, holding a line)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/shared_state.h"
@@ -51,9 +54,10 @@ bool readGameMemory(int32_t pid, uint32_t address, void* buffer, size_t size) {
 }
 
 int main(int argc, char** argv) {
-  const int seconds = argc == 2 ? std::atoi(argv[1]) : 0;
+  const bool onTimer = argc == 3 && std::string(argv[1]) == "--timer";
+  const int seconds = argc == 2 || onTimer ? std::atoi(argv[argc - 1]) : 0;
   if (seconds <= 0) {
-    std::fprintf(stderr, "usage: minimal_reader SECONDS\n");
+    std::fprintf(stderr, "usage: minimal_reader [--timer] SECONDS\n");
     return 2;
   }
   const int32_t pid = findProcessId(kGameExeName);
@@ -84,9 +88,20 @@ int main(int argc, char** argv) {
 
   const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
   char buffer[8];
-  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+  auto tick = [&] {
     for (const GameRead& read : tickReads) readOnce(pid, read.address, buffer, read.size);
-    Sleep(50);
+  };
+  if (!onTimer) {
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+      tick();
+      Sleep(50);
+    }
+    return 0;
+  }
+  SetTimer(nullptr, 0, 50, nullptr);  // a thread timer: WM_TIMER without a window
+  MSG message;
+  while (static_cast<LONG>(end - GetTickCount()) > 0 && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER) tick();
   }
   return 0;
 }

@@ -219,3 +219,62 @@ TEST_F(BadInput, ARecordingFileThatIsAFolderReadOnlyOrUtf16KeepsItsLinesWaitingU
 }
 
 }  // namespace
+
+namespace {
+
+// Changes a table the tool holds open, as another program can (the tool
+// shares reading and writing, not deletion): `keep` bytes kept, the rest cut
+// off, or all of it overwritten with garbage.
+void damageOpenTable(const std::string& path, bool garbage) {
+  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  if (garbage) {
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919u) >> 3);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  } else {
+    EXPECT_TRUE(SetEndOfFile(file));  // at offset 0: emptied
+  }
+  CloseHandle(file);
+}
+
+}  // namespace
+
+TEST_F(BadInput, TablesDamagedDuringARecordingNeverStopItAndAWholeTableIsUsedAgainAtTheNextStart) {
+  const std::string lines = folder + "\\" + kLineTableFile, names = folder + "\\" + kNameTableFile;
+  auto nextLineRecorded = [&] {
+    ASSERT_TRUE(setText(control(ControlId::编辑框2), ""));
+    nextLine();
+    DWORD start = GetTickCount();
+    while (readText(control(ControlId::编辑框2)).empty() && GetTickCount() - start < kWaitMs) Sleep(10);
+    EXPECT_FALSE(readText(control(ControlId::编辑框2)).empty()) << "line " << line << " not recorded";
+  };
+  startRecording("damaged");
+  expectReadOut(readOut(line));
+  damageOpenTable(lines, true);  // 50002: whatever the garbage gives, or a fallback
+  nextLineRecorded();
+  damageOpenTable(names, false);  // 50003: no speaker any more
+  nextLineRecorded();
+  stopRecording();
+  if (HasFatalFailure()) return;
+
+  // Between two recordings the player puts a whole line table back in place;
+  // the name table stays empty, so the lines have no speaker.
+  ASSERT_TRUE(DeleteFileW(gbkToWide(lines).c_str()));
+  std::string out, err;
+  ASSERT_EQ(runTabletool({"build", lines, sourceFile("samples/lines.tsv"), "--key", "float"}, out, err), 0) << err;
+  startRecording("damaged");
+  expectReadOut(kSpeakerSeparator + sampleText("samples/lines.tsv", line));
+  nextLine();
+  expectReadOut(kSpeakerSeparator + sampleText("samples/lines.tsv", line));
+  stopRecording();
+
+  const std::string file = gbkFileBytes(recording("damaged"));
+  const std::string ending = "[50003]\r\ns=\r\nc=" + sampleText("samples/lines.tsv", 50003) + "\r\n[50004]\r\ns=\r\nc=" +
+                             sampleText("samples/lines.tsv", 50004) + "\r\n";
+  EXPECT_EQ(file.substr(0, section(50001).size() + 9), section(50001) + "[50002]\r\n");
+  ASSERT_GE(file.size(), ending.size());
+  EXPECT_EQ(file.substr(file.size() - ending.size()), ending);
+}

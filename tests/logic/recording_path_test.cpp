@@ -15,6 +15,13 @@ namespace {
 
 const std::string kFolder = "C:\\Games\\Tallowick\\";
 
+// `count` times 啊, two bytes each.
+std::string gbkCharacters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xB0\xA1";
+  return text;
+}
+
 struct NameCase {
   std::string baseName;
   bool written;
@@ -33,8 +40,10 @@ TEST(RecordingPath, RefusesDevicesStreamsWaysOutAndNamesWindowsWouldChange) {
       {"x ", true},
       {" x", true},
       {std::string(248, 'a'), true},  // 255 characters with the suffix
-      {std::string(124, 'a') + std::string(62, '\xB0') + "\xB0\xA1", true},  // 255 too, GBK counted as characters
+      {std::string(124, 'a') + gbkCharacters(124), true},  // 255 too: a GBK character counts once
+      {gbkCharacters(249), false},
       {"sub\\x", true},  // a folder below the tool's (refused by the system if there is none)
+      {"x\\", true},     // "-提取.ini" in the folder "x"
       {"con.txt", false},
       {"NUL.x", false},
       {"aux .x", false},
@@ -56,7 +65,6 @@ TEST(RecordingPath, RefusesDevicesStreamsWaysOutAndNamesWindowsWouldChange) {
       {"a<b>", false},
       {"\"x\"", false},
       {"a\tb", false},
-      {"x\\", true},   // "-提取.ini" in the folder "x"
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(isWritableRecordingPath(kFolder + c.baseName + kRecordingSuffix), c.written) << c.baseName;

@@ -1,5 +1,6 @@
 #include "capture/recording_file.h"
 
+#include "capture/recording_path.h"
 #include "capture/recording_writer.h"
 
 static RecordingKeyWrite keyWriteRefusedBy(RecordingRefusal refusal) {
@@ -19,6 +20,9 @@ RecordingKeyWrite writeRecordingKey(const std::string& section, const std::strin
   // without passing the GBK texts and the path through the system's code page.
   // It keeps the file it writes in memory between lines (window thread only).
   static RecordingWriter writer;
+  // A name Windows would take for a device, a data stream of another file or
+  // a file under another name is refused before the system sees it.
+  if (!isWritableRecordingPath(path)) return RecordingKeyWrite::BadPath;
   switch (writeRecordingValue(writer, path, section, key, value)) {
     case RecordingWriteResult::Written:
     case RecordingWriteResult::Unchanged: return RecordingKeyWrite::Written;

@@ -1,16 +1,23 @@
 # Sourced by scripts/test and scripts/demo: one private Wine session per run.
-#   wine_session_start DIR   creates a Wine prefix under DIR, starts a private
+#   wine_session_start DIR [LOADER]
+#                            creates a Wine prefix under DIR, starts a private
 #                            Xvfb display and a wineserver for it, and exports
-#                            WINEPREFIX, DISPLAY and the locale for the tests
+#                            WINEPREFIX, DISPLAY and the locale for the tests;
+#                            LOADER ($WINE32 or $WINE64, the default) is the one
+#                            that runs the session's programs and boots the prefix
 #   wine_session_stop        ends the wineserver and Xvfb it started, by pid
 # TALLOWICK_LOCALE chooses the Linux locale Wine runs under (its ANSI code page
 # follows it); the default zh_CN.UTF-8 gives code page 936.
+# Either loader makes the same 64-bit prefix, where Debian's 32-bit loader runs
+# 32-bit programs and hands 64-bit ones to wine64, so both widths share a session.
 
+WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 wine_session_start() {
   local dir=$1
+  WINE_SESSION_LOADER=${2:-$WINE64}
   mkdir -p "$dir"
   WINE_SESSION_DIR=$(cd "$dir" && pwd)
   rm -rf "$WINE_SESSION_DIR/prefix"
@@ -39,7 +46,7 @@ wine_session_start() {
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -f -p >"$WINE_SESSION_DIR/wineserver.log" 2>&1 &
   WINESERVER_PID=$!
-  "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 || true
+  "$WINE_SESSION_LOADER" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 || true
 }
 
 # The pids of processes that run in our prefix (Wine's own services started by

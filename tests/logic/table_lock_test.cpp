@@ -1,6 +1,6 @@
 // Table locks between two processes: another program (table_lock_holder)
 // holds the header lock or a record lock while this one searches and goes to
-// records. Also built into the Windows tests, to run under wine64.
+// records. Also built into the Windows tests, to run under Wine.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -99,7 +99,7 @@ class CaptureEndToEnd : public ::testing::Test {
     endChild(game);
     std::string path = folder + "\\" + scenarioName;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << scenario;
-    ASSERT_TRUE(startChild("\"" + fakeGameExe("row1") + "\" \"" + path + "\"", game));
+    ASSERT_TRUE(startChild("\"" + fakeGameExe("row1") + "\" " + gameOptions + "\"" + path + "\"", game));
   }
   void startTallowick() {
     ASSERT_TRUE(startChild("\"" + folder + "\\Tallowick.exe\"", tallowick));
@@ -173,6 +173,7 @@ class CaptureEndToEnd : public ::testing::Test {
   }
 
   std::string folder;
+  std::string gameOptions;    // the simulated game's options, each followed by a space
   std::string noticeAtStart;  // what the read-out shows once recording has started
   std::map<std::string, std::string> readOutAtHold;                // in place of the hold's line alone
   std::map<std::string, std::function<void()>> actionAtHold;      // done at the hold, before going on
@@ -222,6 +223,19 @@ TEST_F(CaptureEndToEnd, RecordsTheSampleSceneByteForByteThenBlanksAndKeepsARefus
   DWORD exitCode = 1;
   ASSERT_TRUE(waitForChildExit(tallowick, kWaitMs, &exitCode));
   EXPECT_EQ(exitCode, 0u);
+}
+
+// A large-address-aware game keeps its lines and characters above 2 GiB, at
+// game addresses that are negative as 32-bit numbers: the scene is recorded
+// the same, from a game of the tool's own width.
+TEST_F(CaptureEndToEnd, RecordsTheSampleSceneFromAGameWhoseDataLiesAbove2GiB) {
+  gameOptions = "--data-at 0x90000000 ";
+  const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
+  const std::string expected = expectedRecording("scene.ini");
+  recordUntil("scene.txt", scenario, "end", "high", readOutsOf(expected));
+  ASSERT_FALSE(HasFatalFailure());
+  stopRecording();
+  EXPECT_EQ(gbkFileBytes(folder + "\\high" + kRecordingSuffix), expected);
 }
 
 TEST_F(CaptureEndToEnd, NamesAMissingNameTableAndRecordsTheLinesWithoutSpeakers) {

@@ -1,2 +1,2 @@
-// The lock cases between two processes, over the Windows file layer under wine64.
+// The lock cases between two processes, over the Windows file layer under Wine.
 #include "logic/table_lock_test.cpp"

@@ -1,7 +1,9 @@
-// Pal5.exe [--build 1..7|unknown] [SCENARIO]
+// Pal5.exe [--build 1..7|unknown] [--data-at ADDRESS] [SCENARIO]
 // The simulated game: lays out, at the addresses of one build of the game,
 // everything Tallowick reads, then plays the scenario file line by line and
 // stays running when it ends (until an exit line, or until it is ended).
+// --data-at puts the objects the build's words point to at ADDRESS instead,
+// e.g. above 2 GiB, where a 32-bit game that is large-address-aware keeps them.
 // tools/fakegame/README.md describes the scenario format.
 #include <windows.h>
 
@@ -20,6 +22,9 @@ namespace {
 // block lies below 32 MiB, where every build keeps its words.
 constexpr uint32_t kGameMemorySize = 16u << 20;
 uint8_t gGameMemory[kGameMemorySize];
+
+// The block --data-at asks for: as large as the fixed block's heap needs.
+constexpr uint32_t kDataBlockSize = 16u << 20;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "Pal5.exe: %s\n", message.c_str());
@@ -86,11 +91,14 @@ void holdForStdin() {
 int main(int argc, char** argv) {
   std::string scenarioPath;
   std::string buildChoice;
+  std::string dataAt;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
       buildChoice = argv[++i];
+    } else if (std::strcmp(argv[i], "--data-at") == 0 && i + 1 < argc) {
+      dataAt = argv[++i];
     } else if (argv[i][0] == '-' || !scenarioPath.empty()) {
-      std::fprintf(stderr, "usage: Pal5.exe [--build 1..7|unknown] [SCENARIO]\n");
+      std::fprintf(stderr, "usage: Pal5.exe [--build 1..7|unknown] [--data-at ADDRESS] [SCENARIO]\n");
       return 2;
     } else {
       scenarioPath = argv[i];
@@ -120,19 +128,35 @@ int main(int argc, char** argv) {
 
   uintptr_t base = reinterpret_cast<uintptr_t>(gGameMemory);
   if (base + kGameMemorySize > UINT32_MAX) return fail("the game's memory is not at a 32-bit address");
+  GameBlock data{};
+  if (!dataAt.empty()) {
+    char* end = nullptr;
+    unsigned long long wanted = std::strtoull(dataAt.c_str(), &end, 0);
+    if (end == dataAt.c_str() || *end != '\0' || wanted == 0 || wanted + kDataBlockSize > 0x100000000ull)
+      return fail("--data-at takes a game address with room for " + std::to_string(kDataBlockSize) + " bytes");
+    // At that exact place or not at all: above 2 GiB a 32-bit process has
+    // room only when it is linked large-address-aware.
+    void* block = VirtualAlloc(reinterpret_cast<void*>(static_cast<uintptr_t>(wanted)), kDataBlockSize,
+                               MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) return fail("cannot place the game's data at " + dataAt);
+    data = GameBlock{static_cast<uint8_t*>(block), static_cast<uint32_t>(wanted), kDataBlockSize};
+  }
+
   GameImage image;
   std::string error;
   if (!layOutGame(image, gGameMemory, static_cast<uint32_t>(base), kGameMemorySize, row == nullptr ? nullptr : &row->profile,
-                  error))
+                  error, dataAt.empty() ? nullptr : &data))
     return fail(error);
 
   if (row != nullptr) {
-    std::printf("Pal5.exe: build row %d (file size %ld, this file %ld), dialogue list at 0x%X\n",
+    std::printf("Pal5.exe: build row %d (file size %ld, this file %ld), dialogue list at 0x%X, data at 0x%X\n",
                 static_cast<int>(row - kBuildTable) + 1, static_cast<long>(row->exeFileSize),
-                static_cast<long>(fileSize), static_cast<unsigned>(image.layout.dialogueListAddr));
+                static_cast<long>(fileSize), static_cast<unsigned>(image.layout.dialogueListAddr),
+                static_cast<unsigned>(image.data.base));
   } else {
-    std::printf("Pal5.exe: unknown build (this file %ld bytes), dialogue list at 0x%X\n",
-                static_cast<long>(fileSize), static_cast<unsigned>(image.layout.dialogueListAddr));
+    std::printf("Pal5.exe: unknown build (this file %ld bytes), dialogue list at 0x%X, data at 0x%X\n",
+                static_cast<long>(fileSize), static_cast<unsigned>(image.layout.dialogueListAddr),
+                static_cast<unsigned>(image.data.base));
   }
   std::fflush(stdout);
 

@@ -142,6 +142,30 @@ TEST(FakegameLayout, WordsLieWhereTheBuildKeepsThem) {
   EXPECT_EQ(uint32_t(game.word(entries + 4)), second);
 }
 
+// --data-at: the build's fixed words stay where the build keeps them and point
+// above 2 GiB, where the lines, records and characters now lie.
+TEST(FakegameLayout, DataBlockAbove2GiBHoldsWhatTheFixedWordsPointTo) {
+  Image game;
+  std::vector<uint8_t> high(1u << 20);
+  const GameBlock data{high.data(), 0x90000000u, 1u << 20};
+  const BuildProfile& at = kBuildTable[4].profile;
+  std::string error;
+  ASSERT_TRUE(layOutGame(game.image, game.bytes.data(), Image::kBase, 16u << 20, &at, error, &data)) << error;
+  game.play("roster 100 5\nsay 50001 5\nconversation 3\n");
+
+  const auto high_ = [](uint32_t address) { return address >= 0x90000000u && address < 0x90100000u; };
+  uint32_t entries = uint32_t(game.word(uint32_t(at.dialogueListAddr)));
+  uint32_t record = uint32_t(game.word(entries));
+  uint32_t table = uint32_t(game.word(uint32_t(at.rosterTableAddr)));
+  uint32_t character = uint32_t(game.word(table));
+  uint32_t conversation = uint32_t(game.word(uint32_t(at.conversationAddr)));
+  for (uint32_t address : {entries, record, table, character, conversation}) EXPECT_TRUE(high_(address)) << std::hex << address;
+  EXPECT_EQ(game.real(record + 4), 50001.0f);
+  EXPECT_EQ(game.word(character + uint32_t(at.rosterEntryOffset)), 100);
+  EXPECT_EQ(game.word(conversation + 796), 3);
+  EXPECT_EQ(game.word(uint32_t(at.dialogueListAddr) + 8), 1);
+}
+
 TEST(FakegameLayout, UnknownBuildKeepsItsWordsAwayFromEveryBuildsAddresses) {
   Image game;
   std::string error;

@@ -1,17 +1,27 @@
 #include "fakegame/game_image.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
-bool inside(const GameImage& image, uint32_t address, uint32_t width) {
-  return address >= image.base && static_cast<uint64_t>(address) + width <= static_cast<uint64_t>(image.base) + image.size;
+bool holds(const GameBlock& block, uint32_t address, uint32_t width) {
+  return address >= block.base && static_cast<uint64_t>(address) + width <= static_cast<uint64_t>(block.base) + block.size;
+}
+
+// The bytes at a game address, in whichever block holds all `width` of them.
+volatile uint8_t* locate(const GameImage& image, uint32_t address, uint32_t width) {
+  for (const GameBlock* block : {&image.fixed, &image.data}) {
+    if (block->bytes != nullptr && holds(*block, address, width)) return block->bytes + (address - block->base);
+  }
+  return nullptr;
 }
 
 // Through a volatile pointer: another process reads these words, so no store
 // may be dropped or merged.
 void pokeBytes(GameImage& image, uint32_t address, const void* value, uint32_t width) {
-  volatile uint8_t* target = image.bytes + (address - image.base);
+  volatile uint8_t* target = locate(image, address, width);
+  if (target == nullptr) return;
   const uint8_t* source = static_cast<const uint8_t*>(value);
   if (width == 4 && (address & 3) == 0) {
     // An aligned word is stored whole, so a reader never sees half of it.
@@ -28,7 +38,7 @@ void pokeReal(GameImage& image, uint32_t address, float value) { pokeBytes(image
 
 uint32_t allocate(GameImage& image, uint32_t size) {
   uint32_t address = (image.heapNext + 7u) & ~7u;
-  if (static_cast<uint64_t>(address) + size > static_cast<uint64_t>(image.base) + image.size) return 0;
+  if (static_cast<uint64_t>(address) + size > static_cast<uint64_t>(image.data.base) + image.data.size) return 0;
   image.heapNext = address + size;
   return address;
 }
@@ -87,27 +97,32 @@ bool setRosterEntry(GameImage& image, int32_t index, int32_t nameNumber, int32_t
 }  // namespace
 
 int32_t peekInt32(const GameImage& image, uint32_t address) {
-  if (!inside(image, address, 4)) return 0;
+  const volatile uint8_t* source = locate(image, address, 4);
+  if (source == nullptr) return 0;
   int32_t value;
-  const volatile uint8_t* source = image.bytes + (address - image.base);
   uint8_t copy[4] = {source[0], source[1], source[2], source[3]};
   std::memcpy(&value, copy, 4);
   return value;
 }
 
 bool layOutGame(GameImage& image, uint8_t* bytes, uint32_t base, uint32_t size, const BuildProfile* profile,
-                std::string& error) {
+                std::string& error, const GameBlock* data) {
   image = GameImage{};
-  image.bytes = bytes;
-  image.base = base;
-  image.size = size;
+  image.fixed = GameBlock{bytes, base, size};
   std::memset(bytes, 0, size);
-  if (!inside(image, lowestBuildAddress(), 1) || !inside(image, highestBuildAddress(), 0)) {
+  if (!holds(image.fixed, lowestBuildAddress(), 1) || !holds(image.fixed, highestBuildAddress(), 0)) {
     error = "the game's memory block does not hold the builds' addresses";
     return false;
   }
-  // The heap starts above every build's fixed words, so any build can be laid out.
-  image.heapNext = (highestBuildAddress() + 0xFFFu) & ~0xFFFu;
+  if (data != nullptr) {
+    image.data = *data;
+    std::memset(data->bytes, 0, data->size);
+    image.heapNext = data->base;
+  } else {
+    // The heap starts above every build's fixed words, so any build can be laid out.
+    image.data = image.fixed;
+    image.heapNext = (highestBuildAddress() + 0xFFFu) & ~0xFFFu;
+  }
 
   if (profile != nullptr) {
     image.layout = *profile;

@@ -1,5 +1,8 @@
 #include "capture/recording_format.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
@@ -104,15 +107,22 @@ bool keyNameReadsBack(const std::string& name, IniEncoding encoding) {
 // The text a C string caller would have passed: everything before the first NUL.
 std::string asCString(const std::string& text) { return text.substr(0, text.find('\0')); }
 
-}  // namespace
+// One kept line of an INI text: a section header (`name`) or a key.
+struct IniLine {
+  bool isHeader = false;
+  std::string name;
+  IniKey key;
+};
 
-void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& document) {
-  document.encoding = encoding;
-  document.sections.assign(1, IniSection{});
-  document.firstSectionByName.clear();
+// Reads `bytes` line by line by the rules above and calls `visit` with every
+// line a reader keeps, in order. parseIni and the writer's text operations
+// share it, so a text and the document made from it never disagree.
+template <typename Visit>
+void scanIniLines(const std::string& bytes, IniEncoding encoding, Visit&& visit) {
   // A key line with an empty name is kept unless the key before it in the same
   // section had an empty name too.
   enum { NoKeyYet, NamedKey, UnnamedKey } previousKey = NoKeyYet;
+  IniLine line;
 
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -138,17 +148,14 @@ void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& docum
       size_t nameStart = lineStart + 1;
       size_t nameEnd = lastClose;
       trimRange(bytes, encoding, nameStart, nameEnd);
-      IniSection section;
-      section.name = bytes.substr(nameStart, nameEnd - nameStart);
-      if (!section.name.empty()) {
-        document.firstSectionByName.emplace(folded(section.name, encoding), document.sections.size());
-      }
-      document.sections.push_back(std::move(section));
+      line.isHeader = true;
+      line.name.assign(bytes, nameStart, nameEnd - nameStart);
+      visit(line);
       previousKey = NoKeyYet;
       continue;
     }
 
-    IniKey key;
+    IniKey& key = line.key;
     if (firstEquals != lineEnd) {
       size_t nameStart = lineStart;
       size_t nameEnd = firstEquals;
@@ -156,17 +163,56 @@ void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& docum
       size_t valueStart = firstEquals + 1;
       size_t valueEnd = lineEnd;
       trimRange(bytes, encoding, valueStart, valueEnd);
-      key.name = bytes.substr(nameStart, nameEnd - nameStart);
-      key.value = bytes.substr(valueStart, valueEnd - valueStart);
+      key.name.assign(bytes, nameStart, nameEnd - nameStart);
+      key.value.assign(bytes, valueStart, valueEnd - valueStart);
       key.hasValue = true;
     } else {
-      key.name = bytes.substr(lineStart, lineEnd - lineStart);
+      key.name.assign(bytes, lineStart, lineEnd - lineStart);
+      key.value.clear();
+      key.hasValue = false;
     }
     if (!key.name.empty() || previousKey != UnnamedKey) {
       previousKey = key.name.empty() ? UnnamedKey : NamedKey;
-      document.sections.back().keys.push_back(std::move(key));
+      line.isHeader = false;
+      visit(line);
     }
   }
+}
+
+// Decimal numbers as "%d" writes them, which every name the tool writes is.
+bool asPlainNumber(const std::string& name, int32_t& number) {
+  if (name.empty() || name.size() > 11) return false;
+  long long value = 0;
+  size_t at = name[0] == '-' ? 1 : 0;
+  if (at == name.size()) return false;
+  for (size_t i = at; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  if (at == 1) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  number = static_cast<int32_t>(value);
+  return std::to_string(number) == name;
+}
+
+}  // namespace
+
+void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& document) {
+  document.encoding = encoding;
+  document.sections.assign(1, IniSection{});
+  document.firstSectionByName.clear();
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      IniSection section;
+      section.name = line.name;
+      if (!section.name.empty()) {
+        document.firstSectionByName.emplace(folded(section.name, encoding), document.sections.size());
+      }
+      document.sections.push_back(std::move(section));
+    } else {
+      document.sections.back().keys.push_back(line.key);
+    }
+  });
 }
 
 std::string serializeIniKey(const IniKey& key) {
@@ -251,4 +297,134 @@ IniSetResult setIniValue(IniDocument& document, const std::string& sectionName, 
   result.readsBackTheSame = keyNameReadsBack(added.name, encoding) && valueReadsBack;
   target.keys.push_back(std::move(added));
   return result;
+}
+
+std::string iniSectionKey(const std::string& name, IniEncoding encoding) {
+  return folded(trimmed(asCString(name), encoding), encoding);
+}
+
+bool iniTextIsNormalized(const std::string& bytes, IniEncoding encoding) {
+  size_t matched = 0;
+  bool same = true;
+  std::string written;
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (!same) return;
+    if (line.isHeader) {
+      written = line.name.empty() ? std::string() : "[" + line.name + "]\r\n";
+    } else {
+      written = serializeIniKey(line.key);
+    }
+    same = bytes.compare(matched, written.size(), written) == 0;
+    matched += written.size();
+  });
+  return same && matched == bytes.size();
+}
+
+IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, const std::string& sectionName,
+                             const std::string& keyName, const std::string& valueText, std::string& text) {
+  // The same rules as setIniValue, applied while the text is written out line
+  // by line, so that no document of the whole file is built.
+  const std::string section = asCString(sectionName);
+  const std::string key = asCString(keyName);
+  const std::string value = withoutLeadingBlanks(asCString(valueText));
+  const std::string wantedSection = folded(trimmed(section, encoding), encoding);
+  const std::string wantedKey = folded(trimmed(key, encoding), encoding);
+  const bool valueReadsBack = readsBackAsWritten(value, encoding, '\0');
+
+  IniTextSet set;
+  text.clear();
+  text.reserve(bytes.size() + section.size() + key.size() + value.size() + 16);
+  enum { Before, Inside, After } target = Before;  // where the scan stands against the section set
+  bool keyFound = false;
+  const IniKey addedKey{withoutLeadingBlanks(key), value, true};
+  auto addKey = [&]() {
+    set.result.change = IniChange::AddedKey;
+    set.result.readsBackTheSame = keyNameReadsBack(addedKey.name, encoding) && valueReadsBack;
+    set.addition = serializeIniKey(addedKey);
+    text += set.addition;
+  };
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      if (target == Inside) {
+        if (!keyFound) addKey();
+        target = After;
+        set.atEnd = false;
+      } else if (target == Before && !wantedSection.empty() && !line.name.empty() &&
+                 folded(line.name, encoding) == wantedSection) {
+        target = Inside;
+        set.atEnd = true;  // until another header follows
+      }
+      if (!line.name.empty()) text += "[" + line.name + "]\r\n";
+      return;
+    }
+    if (target == Inside && !keyFound && folded(line.key.name, encoding) == wantedKey) {
+      keyFound = true;
+      if (!(line.key.hasValue && line.key.value == value)) {
+        IniKey replaced{line.key.name, value, true};
+        set.result.change = IniChange::ReplacedValue;
+        set.result.readsBackTheSame = valueReadsBack;
+        set.atEnd = false;
+        text += serializeIniKey(replaced);
+        return;
+      }
+    }
+    text += serializeIniKey(line.key);
+  });
+  if (target == Inside && !keyFound) {
+    addKey();
+  } else if (target == Before) {
+    IniSection added;
+    added.name = withoutLeadingBlanks(section);
+    added.keys.push_back(addedKey);
+    set.result.change = IniChange::AddedSection;
+    set.result.readsBackTheSame = !added.name.empty() && readsBackAsWritten(added.name, encoding, '\0') &&
+                                  keyNameReadsBack(added.keys[0].name, encoding) && valueReadsBack;
+    set.addition = serializeIniSection(added);
+    set.atEnd = true;
+    text += set.addition;
+  }
+  if (set.result.change == IniChange::None || set.result.change == IniChange::ReplacedValue) {
+    set.atEnd = false;
+    set.addition.clear();
+  }
+  return set;
+}
+
+void addIniSectionName(IniSectionNames& names, const std::string& key) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number);
+    if (at == names.numbers.end() || *at != number) names.numbers.insert(at, number);
+    return;
+  }
+  auto at = std::lower_bound(names.others.begin(), names.others.end(), key);
+  if (at == names.others.end() || *at != key) names.others.insert(at, key);
+}
+
+bool hasIniSectionName(const IniSectionNames& names, const std::string& key) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) return std::binary_search(names.numbers.begin(), names.numbers.end(), number);
+  return std::binary_search(names.others.begin(), names.others.end(), key);
+}
+
+void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& index) {
+  index.encoding = encoding;
+  index.names.numbers.clear();
+  index.names.others.clear();
+  index.lastSection = IniSection{};
+  index.lastSectionIsFirstOfName = false;
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      index.lastSection.name = line.name;
+      index.lastSection.keys.clear();
+      index.lastSectionIsFirstOfName = false;
+      if (line.name.empty()) return;
+      const std::string key = folded(line.name, encoding);
+      index.lastSectionIsFirstOfName = !hasIniSectionName(index.names, key);
+      addIniSectionName(index.names, key);
+    } else {
+      index.lastSection.keys.push_back(line.key);
+    }
+  });
+  index.names.numbers.shrink_to_fit();
 }

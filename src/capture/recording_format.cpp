@@ -109,6 +109,7 @@ std::string asCString(const std::string& text) { return text.substr(0, text.find
 
 // One kept line of an INI text: a section header (`name`) or a key.
 struct IniLine {
+  size_t at = 0;  // where the line starts in the text
   bool isHeader = false;
   std::string name;
   IniKey key;
@@ -127,6 +128,7 @@ void scanIniLines(const std::string& bytes, IniEncoding encoding, Visit&& visit)
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t lineStart = pos;
+    line.at = pos;
     while (pos < bytes.size() && !isLineBreak(bytes[pos])) pos += characterLength(bytes, pos, encoding);
     size_t lineEnd = pos;
     while (pos < bytes.size() && isLineBreak(bytes[pos])) ++pos;
@@ -193,6 +195,39 @@ bool asPlainNumber(const std::string& name, int32_t& number) {
   if (value < INT32_MIN || value > INT32_MAX) return false;
   number = static_cast<int32_t>(value);
   return std::to_string(number) == name;
+}
+
+// folded(name) == wanted, without making the folded copy (the text operations
+// compare every header of a file this way).
+bool foldedEquals(const std::string& name, const std::string& wanted, IniEncoding encoding) {
+  if (name.size() != wanted.size()) return false;
+  for (size_t pos = 0; pos < name.size();) {
+    size_t length = characterLength(name, pos, encoding);
+    char c = name[pos];
+    if (length == 1 && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != wanted[pos] || (length == 2 && name[pos + 1] != wanted[pos + 1])) return false;
+    pos += length;
+  }
+  return true;
+}
+
+void appendIniKey(std::string& text, const IniKey& key) {
+  text += key.name;
+  if (key.hasValue) {
+    text += '=';
+    text += key.value;
+  }
+  text += "\r\n";
+}
+
+// Whether `bytes` hold `piece` at `at`; `at` moves past it when they do.
+bool matchAt(const std::string& bytes, size_t& at, const char* piece, size_t length) {
+  if (bytes.compare(at, length, piece, length) != 0) return false;
+  at += length;
+  return true;
+}
+bool matchAt(const std::string& bytes, size_t& at, const std::string& piece) {
+  return matchAt(bytes, at, piece.data(), piece.size());
 }
 
 }  // namespace
@@ -306,16 +341,18 @@ std::string iniSectionKey(const std::string& name, IniEncoding encoding) {
 bool iniTextIsNormalized(const std::string& bytes, IniEncoding encoding) {
   size_t matched = 0;
   bool same = true;
-  std::string written;
   scanIniLines(bytes, encoding, [&](const IniLine& line) {
     if (!same) return;
     if (line.isHeader) {
-      written = line.name.empty() ? std::string() : "[" + line.name + "]\r\n";
-    } else {
-      written = serializeIniKey(line.key);
+      // A header without a name is not written back.
+      same = !line.name.empty() && matchAt(bytes, matched, "[", 1) && matchAt(bytes, matched, line.name) &&
+             matchAt(bytes, matched, "]\r\n", 3);
+      return;
     }
-    same = bytes.compare(matched, written.size(), written) == 0;
-    matched += written.size();
+    const IniKey& key = line.key;
+    same = matchAt(bytes, matched, key.name) && (!key.hasValue || (matchAt(bytes, matched, "=", 1) &&
+                                                                   matchAt(bytes, matched, key.value))) &&
+           matchAt(bytes, matched, "\r\n", 2);
   });
   return same && matched == bytes.size();
 }
@@ -343,6 +380,7 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
     set.addition = serializeIniKey(addedKey);
     text += set.addition;
   };
+  IniKey replaced;
   scanIniLines(bytes, encoding, [&](const IniLine& line) {
     if (line.isHeader) {
       if (target == Inside) {
@@ -350,25 +388,29 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
         target = After;
         set.atEnd = false;
       } else if (target == Before && !wantedSection.empty() && !line.name.empty() &&
-                 folded(line.name, encoding) == wantedSection) {
+                 foldedEquals(line.name, wantedSection, encoding)) {
         target = Inside;
         set.atEnd = true;  // until another header follows
       }
-      if (!line.name.empty()) text += "[" + line.name + "]\r\n";
+      if (!line.name.empty()) {
+        text += '[';
+        text += line.name;
+        text += "]\r\n";
+      }
       return;
     }
-    if (target == Inside && !keyFound && folded(line.key.name, encoding) == wantedKey) {
+    if (target == Inside && !keyFound && foldedEquals(line.key.name, wantedKey, encoding)) {
       keyFound = true;
       if (!(line.key.hasValue && line.key.value == value)) {
-        IniKey replaced{line.key.name, value, true};
+        replaced = IniKey{line.key.name, value, true};
         set.result.change = IniChange::ReplacedValue;
         set.result.readsBackTheSame = valueReadsBack;
         set.atEnd = false;
-        text += serializeIniKey(replaced);
+        appendIniKey(text, replaced);
         return;
       }
     }
-    text += serializeIniKey(line.key);
+    appendIniKey(text, line.key);
   });
   if (target == Inside && !keyFound) {
     addKey();
@@ -390,21 +432,68 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
   return set;
 }
 
-void addIniSectionName(IniSectionNames& names, const std::string& key) {
+void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset) {
   int32_t number = 0;
   if (asPlainNumber(key, number)) {
-    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number);
-    if (at == names.numbers.end() || *at != number) names.numbers.insert(at, number);
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    if (at != names.numbers.end() && at->number == number) return;
+    const uint32_t shortOffset = offset < kUnknownIniOffset ? static_cast<uint32_t>(offset) : kUnknownIniOffset;
+    names.numbers.insert(at, IniNumberedSection{number, shortOffset});
     return;
   }
-  auto at = std::lower_bound(names.others.begin(), names.others.end(), key);
-  if (at == names.others.end() || *at != key) names.others.insert(at, key);
+  auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
+                             [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
+                               return entry.first < wanted;
+                             });
+  if (at == names.others.end() || at->first != key) names.others.insert(at, {key, offset});
+}
+
+bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    if (at == names.numbers.end() || at->number != number || at->offset == kUnknownIniOffset) return false;
+    offset = at->offset;
+    return true;
+  }
+  auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
+                             [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
+                               return entry.first < wanted;
+                             });
+  if (at == names.others.end() || at->first != key) return false;
+  offset = at->second;
+  return true;
 }
 
 bool hasIniSectionName(const IniSectionNames& names, const std::string& key) {
+  uint64_t offset = 0;
   int32_t number = 0;
-  if (asPlainNumber(key, number)) return std::binary_search(names.numbers.begin(), names.numbers.end(), number);
-  return std::binary_search(names.others.begin(), names.others.end(), key);
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    return at != names.numbers.end() && at->number == number;
+  }
+  return findIniSectionOffset(names, key, offset);
+}
+
+bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section) {
+  int headers = 0;
+  bool startsWithHeader = false;
+  section = IniSection{};
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (headers > 1) return;
+    if (line.isHeader) {
+      if (++headers == 1) {
+        startsWithHeader = line.at == 0;
+        section.name = line.name;
+      }
+      return;
+    }
+    if (headers == 1) section.keys.push_back(line.key);
+  });
+  return startsWithHeader && (headers > 1 || wholeRest);
 }
 
 void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& index) {
@@ -421,7 +510,7 @@ void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& 
       if (line.name.empty()) return;
       const std::string key = folded(line.name, encoding);
       index.lastSectionIsFirstOfName = !hasIniSectionName(index.names, key);
-      addIniSectionName(index.names, key);
+      addIniSectionName(index.names, key, line.at);
     } else {
       index.lastSection.keys.push_back(line.key);
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class IniEncoding { Gbk, Utf8 };
@@ -108,14 +109,24 @@ struct IniTextSet {
 IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, const std::string& section,
                              const std::string& key, const std::string& value, std::string& text);
 
-// The section names of a file, by their lookup keys: a few bytes a section,
-// since the names the tool writes are numbers.
-struct IniSectionNames {
-  std::vector<int32_t> numbers;     // keys that are decimal numbers as "%d" writes them, sorted
-  std::vector<std::string> others;  // any other key, sorted
+// The section names of a file, by their lookup keys, with where the first
+// section of each name starts in the text: a few bytes a section, since the
+// names the tool writes are numbers.
+struct IniNumberedSection {
+  int32_t number;
+  uint32_t offset;  // kUnknownIniOffset beyond 4 GiB
 };
-void addIniSectionName(IniSectionNames& names, const std::string& key);
+constexpr uint32_t kUnknownIniOffset = 0xFFFFFFFFu;
+struct IniSectionNames {
+  std::vector<IniNumberedSection> numbers;                // keys that are numbers as "%d" writes them, sorted
+  std::vector<std::pair<std::string, uint64_t>> others;  // any other key, sorted
+};
+// Adds a key not yet there (a key already there keeps its first offset).
+void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset);
 bool hasIniSectionName(const IniSectionNames& names, const std::string& key);
+// Where the first section of that key starts; false when it is not there or
+// its place is not known.
+bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset);
 
 // What a writer needs to know of a file to add to its end: which section names
 // it holds, and its last section whole.
@@ -126,3 +137,8 @@ struct IniTextIndex {
   bool lastSectionIsFirstOfName = false;  // named, and no section before it has its name
 };
 void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& index);
+
+// The first section of a text that starts with its header line, when the text
+// holds all of it (another header follows, or `wholeRest` says the text runs
+// to the file's end). False otherwise.
+bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section);

@@ -27,6 +27,28 @@ Texts textsFor(const RecordingWriter& writer, const std::string& section, const 
 
 enum class FastWrite { Done, Unchanged, NeedsWholeFile, Failed };
 
+// Whether `key` of the section further up already holds `value`, from that
+// section's bytes alone (a scene played again writes the texts it has): read
+// where the index says the section starts, in a tidy file nobody has touched.
+bool holdsValueAlready(const RecordingWriter& writer, const std::string& wanted, const Texts& texts) {
+  uint64_t offset = 0;
+  if (!writer.fileIsNormalized || !findIniSectionOffset(writer.index.names, wanted, offset)) return false;
+  if (writer.hasByteOrderMark) offset += 3;
+  for (size_t length = 4096; length <= 65536; length *= 4) {
+    std::string bytes;
+    RecordingFileStamp stamp;
+    if (!readRecordingFilePart(writer.path, offset, length, bytes, stamp) || stamp != writer.stamp) return false;
+    IniDocument part;
+    part.encoding = writer.index.encoding;
+    part.sections.resize(2);
+    if (!firstIniSection(bytes, part.encoding, offset + bytes.size() >= stamp.size, part.sections[1])) continue;
+    if (iniSectionKey(part.sections[1].name, part.encoding) != wanted) return false;
+    part.firstSectionByName.emplace(wanted, 1);
+    return setIniValue(part, texts.section, texts.key, texts.value).change == IniChange::None;
+  }
+  return false;
+}
+
 // A write the held index decides alone: a new section, or a key of the file's
 // last section, added at the end of a file nobody has touched since our last
 // look. Anything else needs the whole file.
@@ -39,7 +61,8 @@ FastWrite writeAtEnd(RecordingWriter& writer, const std::string& section, const 
   const bool lastIsWanted = writer.index.lastSectionIsFirstOfName && !wanted.empty() &&
                             iniSectionKey(last.name, encoding) == wanted;
   if (!wanted.empty() && !lastIsWanted && hasIniSectionName(writer.index.names, wanted)) {
-    return FastWrite::NeedsWholeFile;  // a section further up
+    // A section further up: only a change needs the whole file.
+    return holdsValueAlready(writer, wanted, texts) ? FastWrite::Unchanged : FastWrite::NeedsWholeFile;
   }
 
   // The end of the file as a small document: an empty leading part and the
@@ -64,7 +87,7 @@ FastWrite writeAtEnd(RecordingWriter& writer, const std::string& section, const 
   if (appended == RecordingAppend::FileChanged) fileChanged = true;
   if (appended != RecordingAppend::Appended) return FastWrite::Failed;
   if (set.change == IniChange::AddedSection) {
-    addIniSectionName(writer.index.names, wanted);
+    addIniSectionName(writer.index.names, wanted, writer.stamp.size - (writer.hasByteOrderMark ? 3 : 0));
     writer.index.lastSectionIsFirstOfName = true;
   }
   writer.index.lastSection = added;
@@ -75,9 +98,10 @@ FastWrite writeAtEnd(RecordingWriter& writer, const std::string& section, const 
 
 // The write worked out on the whole file, read afresh: the file's text is set
 // line by line, then appended to or replaced safely, and the index is made
-// again from what the file now holds.
+// again from what the file now holds. `heldIndex`: the index is the file's
+// as long as the file still has the stamp we last saw.
 RecordingWriteResult writeWholeFile(RecordingWriter& writer, const std::string& section, const std::string& key,
-                                    const std::string& value, bool& fileChanged) {
+                                    const std::string& value, bool heldIndex, bool& fileChanged) {
   writer.holdsFile = false;
   RecordingFileStamp stamp;
   std::string bytes;
@@ -88,26 +112,32 @@ RecordingWriteResult writeWholeFile(RecordingWriter& writer, const std::string& 
   if (startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2)) {
     return RecordingWriteResult::UnsupportedEncoding;
   }
+  const bool hadByteOrderMark = writer.hasByteOrderMark;
   writer.hasByteOrderMark = startsWith(bytes, kUtf8Mark, 3);
   if (writer.hasByteOrderMark) bytes.erase(0, 3);
   const IniEncoding encoding = writer.hasByteOrderMark ? IniEncoding::Utf8 : IniEncoding::Gbk;
+  heldIndex = heldIndex && exists && writer.fileExists && stamp == writer.stamp &&
+              hadByteOrderMark == writer.hasByteOrderMark;
   writer.fileExists = exists;
-  writer.fileIsNormalized = iniTextIsNormalized(bytes, encoding);
 
   const Texts texts = textsFor(writer, section, key, value);
   std::string text;
   IniTextSet set = setIniValueInText(bytes, encoding, texts.section, texts.key, texts.value, text);
   if (set.result.change == IniChange::None) {
-    text.clear();
-    indexIniText(bytes, encoding, writer.index);
+    if (!heldIndex) {
+      writer.fileIsNormalized = iniTextIsNormalized(bytes, encoding);
+      indexIniText(bytes, encoding, writer.index);
+    }
     writer.stamp = stamp;
     writer.holdsFile = true;
     return RecordingWriteResult::Unchanged;
   }
+
+  const bool append = exists && set.result.readsBackTheSame && set.atEnd &&
+                      (heldIndex ? writer.fileIsNormalized : iniTextIsNormalized(bytes, encoding));
   bytes.clear();
   bytes.shrink_to_fit();
-
-  if (exists && writer.fileIsNormalized && set.result.readsBackTheSame && set.atEnd) {
+  if (append) {
     RecordingAppend appended = appendToRecordingFile(writer.path, stamp.size, set.addition, stamp);
     if (appended == RecordingAppend::FileChanged) fileChanged = true;
     if (appended != RecordingAppend::Appended) return RecordingWriteResult::Failed;
@@ -128,6 +158,7 @@ RecordingWriteResult writeWholeFile(RecordingWriter& writer, const std::string& 
 RecordingWriteResult writeOnce(RecordingWriter& writer, const std::string& section, const std::string& key,
                                const std::string& value, bool& fileChanged) {
   fileChanged = false;
+  bool heldIndex = false;
   if (writer.holdsFile && writer.fileExists) {
     RecordingFileStamp stamp;
     RecordingFileProbe probe = probeRecordingFile(writer.path, stamp);
@@ -138,11 +169,11 @@ RecordingWriteResult writeOnce(RecordingWriter& writer, const std::string& secti
         case FastWrite::Done: return RecordingWriteResult::Written;
         case FastWrite::Unchanged: return RecordingWriteResult::Unchanged;
         case FastWrite::Failed: return RecordingWriteResult::Failed;
-        case FastWrite::NeedsWholeFile: break;
+        case FastWrite::NeedsWholeFile: heldIndex = true; break;
       }
     }
   }
-  return writeWholeFile(writer, section, key, value, fileChanged);
+  return writeWholeFile(writer, section, key, value, heldIndex, fileChanged);
 }
 
 }  // namespace

@@ -90,6 +90,20 @@ TEST(RecordingText, TheIndexKnowsEverySectionAndTheLastOneWhole) {
       const std::string key = iniSectionKey(name, IniEncoding::Gbk);
       EXPECT_EQ(hasIniSectionName(index.names, key), !key.empty() && findIniSection(document, name) != 0) << name;
     }
+    // Each name's offset is where the text of its first section starts.
+    for (size_t i = 1; i < document.sections.size(); ++i) {
+      const std::string& name = document.sections[i].name;
+      uint64_t offset = 0;
+      if (name.empty() || findIniSection(document, name) != i) continue;
+      ASSERT_TRUE(findIniSectionOffset(index.names, iniSectionKey(name, IniEncoding::Gbk), offset)) << name;
+      IniSection first;
+      if (firstIniSection(text.substr(offset), IniEncoding::Gbk, true, first)) {
+        EXPECT_EQ(first.name, name);
+        if (serializeIni(document) == text) EXPECT_EQ(serializeIniSection(first), serializeIniSection(document.sections[i]));
+      } else {
+        EXPECT_NE(serializeIni(document), text) << "in a tidy text every section starts at its offset";
+      }
+    }
     const IniSection& last = document.sections.back();
     EXPECT_EQ(index.lastSection.name, last.name);
     EXPECT_EQ(serializeIniSection(index.lastSection), serializeIniSection(last));
@@ -100,12 +114,27 @@ TEST(RecordingText, TheIndexKnowsEverySectionAndTheLastOneWhole) {
 
 TEST(RecordingText, NumberedNamesAreKeptAsNumbersAndOthersAsText) {
   IniSectionNames names;
-  for (const char* key : {"50001", "-1", "0", "007", "+5", "2147483648", "a", "50001 "}) addIniSectionName(names, key);
-  EXPECT_EQ(names.numbers, (std::vector<int32_t>{-1, 0, 50001}));
-  EXPECT_EQ(names.others, (std::vector<std::string>{"+5", "007", "2147483648", "50001 ", "a"}));
+  uint64_t offset = 0;
+  for (const char* key : {"50001", "-1", "0", "007", "+5", "2147483648", "a", "50001 ", "0"}) {
+    addIniSectionName(names, key, offset);
+    offset += 10;
+  }
+  addIniSectionName(names, "7", uint64_t(1) << 32);  // beyond 4 GiB: there, but where is not kept
+  std::vector<int32_t> numbers;
+  for (const IniNumberedSection& entry : names.numbers) numbers.push_back(entry.number);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{-1, 0, 7, 50001}));
+  std::vector<std::string> others;
+  for (const auto& entry : names.others) others.push_back(entry.first);
+  EXPECT_EQ(others, (std::vector<std::string>{"+5", "007", "2147483648", "50001 ", "a"}));
   EXPECT_TRUE(hasIniSectionName(names, "007"));
-  EXPECT_FALSE(hasIniSectionName(names, "7"));
+  EXPECT_TRUE(hasIniSectionName(names, "7"));
   EXPECT_FALSE(hasIniSectionName(names, "50002"));
+  // The first offset of a key stays.
+  ASSERT_TRUE(findIniSectionOffset(names, "0", offset));
+  EXPECT_EQ(offset, 20u);
+  ASSERT_TRUE(findIniSectionOffset(names, "a", offset));
+  EXPECT_EQ(offset, 60u);
+  EXPECT_FALSE(findIniSectionOffset(names, "7", offset));
 }
 
 }  // namespace

@@ -219,8 +219,24 @@ TEST(RecordingWriter, ALongRecordingStaysExactAndTheWriterKeepsLittle) {
     if (what < 80 || recorded.empty()) {
       line = nextLine++;
       recorded.push_back(line);
-    } else if (what < 92) {
+    } else if (what < 88) {
       line = recorded[std::uniform_int_distribution<size_t>(0, recorded.size() - 1)(random)];
+    } else if (what < 94) {
+      // A line played again with the texts it has: nothing to write.
+      line = recorded[std::uniform_int_distribution<size_t>(0, recorded.size() - 1)(random)];
+      IniDocument document;
+      parseIni(readFileBytes(path), IniEncoding::Gbk, document);
+      const IniSection& held = document.sections[findIniSection(document, std::to_string(line))];
+      const IniKey* s = findIniKey(document, held, "s");
+      const IniKey* c = findIniKey(document, held, "c");
+      if (s == nullptr || c == nullptr) continue;
+      speaker = s->value;
+      text = c->value;
+      const ino_t untouched = inodeOf(path);
+      EXPECT_EQ(writeRecordingValue(writer, path, std::to_string(line), "s", speaker), RecordingWriteResult::Unchanged);
+      EXPECT_EQ(writeRecordingValue(writer, path, std::to_string(line), "c", text), RecordingWriteResult::Unchanged);
+      EXPECT_EQ(inodeOf(path), untouched);
+      continue;
     } else {
       line = recorded.back();
       speaker.clear();

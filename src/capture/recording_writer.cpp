@@ -142,8 +142,13 @@ RecordingWriteResult writeWholeFile(RecordingWriter& writer, const std::string& 
     if (appended == RecordingAppend::FileChanged) fileChanged = true;
     if (appended != RecordingAppend::Appended) return RecordingWriteResult::Failed;
   } else {
-    const std::string content = writer.hasByteOrderMark ? kUtf8Mark + text : text;
-    if (!replaceRecordingFile(writer.path, content, stamp)) return RecordingWriteResult::Failed;
+    // No copy of a whole file's text for a file without a byte order mark:
+    // each such copy raises the heap's high-water mark for good.
+    std::string marked;
+    if (writer.hasByteOrderMark) marked = kUtf8Mark + text;
+    if (!replaceRecordingFile(writer.path, writer.hasByteOrderMark ? marked : text, stamp)) {
+      return RecordingWriteResult::Failed;
+    }
   }
   writer.stamp = stamp;
   writer.fileExists = true;

@@ -24,8 +24,11 @@ UNRECORDED_TEXT = "（此句未收录）"
 # Characters of the generated texts: common GB2312 ones, punctuation, ASCII,
 # and GBK characters whose second byte is '[' or ']' (a writer or reader that
 # does not scan GBK character by character would trip over them).
-_HANZI = [bytes([lead, trail]).decode("gbk") for lead in range(0xB0, 0xD8) for trail in range(0xA1, 0xFF)
-          if not (lead == 0xD7 and trail > 0xF9)]
+# Wine caches the glyph of every character its read-out has painted, in the
+# tool's own memory; a script of a few hundred characters lets that cache fill
+# during the warm-up, so the samples show the tool's memory, not the cache's.
+_HANZI = random.Random(7).sample([bytes([lead, trail]).decode("gbk") for lead in range(0xB0, 0xD8)
+                                  for trail in range(0xA1, 0xFF) if not (lead == 0xD7 and trail > 0xF9)], 400)
 _TRICKY = [bytes([lead, trail]).decode("gbk") for lead in (0x81, 0x8C, 0x95, 0x9F) for trail in (0x5B, 0x5D)]
 _PUNCTUATION = ["，", "。", "！", "？", "……", "、", "“", "”"]
 
@@ -71,6 +74,7 @@ class Plan:
         self.segments = []   # one scenario (list of beats) per game process
         self.sections = {}   # the expected recording: section name -> [speaker, text], in order
         self.shown_lines = 0
+        self.warmup_lines = 0  # lines shown before the play that is measured
 
     # --- the tables' sources -------------------------------------------------
 
@@ -125,6 +129,35 @@ def build_plan(lines, seed=20260613):
     model.beat("", ("start",))
     model.direct_line(plan.line_numbers[next_new]); next_new += 1
     model.pause()
+
+    # Warm-up: every kind of event once, and every character the texts use shown
+    # once, so that what Wine builds on first use (glyphs of the read-out's font,
+    # the lists of a new game's modules) is there before the first sample.
+    # Lines short enough for the read-out to show whole.
+    alphabet = _HANZI + _TRICKY + _PUNCTUATION
+    for start in range(0, len(alphabet), 24):
+        while plan.line_numbers[next_new] in plan.missing_lines:
+            next_new += 1
+        plan.lines[plan.line_numbers[next_new]] = "".join(alphabet[start:start + 24])
+        model.direct_line(plan.line_numbers[next_new]); next_new += 1
+    model.beat("", ("stop",))
+    model.slot_line(plan.line_numbers[next_new], quiet=True); next_new += 1
+    model.beat("", ("start",))
+    model.beat("", ("discard",))
+    model.slot_line(plan.line_numbers[next_new], quiet=True); next_new += 1
+    model.beat("", ("start",))
+    model.scene_change()
+    model.direct_line(plan.line_numbers[next_new]); next_new += 1
+    model.pause()
+    model.roster_add()
+    model.direct_line(plan.line_numbers[next_new]); next_new += 1
+    model.pause()
+    model.slot_line(plan.line_numbers[1])
+    model.end_segment()
+    model.start_segment(first=False)
+    model.direct_line(plan.line_numbers[next_new]); next_new += 1
+    model.pause()
+    plan.warmup_lines = plan.shown_lines
 
     while plan.shown_lines < lines:
         shown = plan.shown_lines

@@ -237,7 +237,7 @@ def main():
     driver = Driver(wine, os.path.join(build_dir, "tools/driver/driver.exe"))
     game = None
     readout_misses = []
-    first_sample_at = max(1, min(500, round(lines * 0.05)))
+    first_sample_at = max(plan.warmup_lines + 1, min(500, round(lines * 0.05)))
     first_sample = end_sample = None
     shown = 0
     play_started = None

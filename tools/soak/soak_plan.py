@@ -141,10 +141,10 @@ def build_plan(lines, seed=20260613):
         plan.lines[plan.line_numbers[next_new]] = "".join(alphabet[start:start + 24])
         model.direct_line(plan.line_numbers[next_new]); next_new += 1
     model.beat("", ("stop",))
-    model.slot_line(plan.line_numbers[next_new], quiet=True); next_new += 1
+    model.slot_line(plan.line_numbers[next_new]); next_new += 1
     model.beat("", ("start",))
     model.beat("", ("discard",))
-    model.slot_line(plan.line_numbers[next_new], quiet=True); next_new += 1
+    model.slot_line(plan.line_numbers[next_new]); next_new += 1
     model.beat("", ("start",))
     model.scene_change()
     model.direct_line(plan.line_numbers[next_new]); next_new += 1
@@ -175,9 +175,9 @@ def build_plan(lines, seed=20260613):
             model.beat("", (kind,))
             # The game goes on while nothing is recorded.
             for _ in range(rng.randint(1, 3)):
-                model.slot_line(rng.choice(plan.line_numbers[:max(1, next_new)]), quiet=True)
+                model.slot_line(rng.choice(plan.line_numbers[:max(1, next_new)]))
             if next_new < len(plan.line_numbers):
-                model.slot_line(plan.line_numbers[next_new], quiet=True); next_new += 1
+                model.slot_line(plan.line_numbers[next_new]); next_new += 1
             model.beat("", ("start",))
             continue
         if rewrite_at >= 0 and shown >= rewrite_at:
@@ -239,23 +239,19 @@ class _Model:
         self.segment.append(("\n".join(self.pending) + "\n", action))
         self.pending = []
         if action[0] == "start":
+            # The first tick records the line on screen again.
             self.recording = True
             self.last_line_id = -1
             if self.on_screen is not None:
                 self._record(*self.on_screen)
-                action_readout = self.shown_readout
-            else:
-                action_readout = self.shown_readout
-            self.segment[-1] = (self.segment[-1][0], ("start", action_readout))
+            self.segment[-1] = (self.segment[-1][0], ("start", self.shown_readout))
         elif action[0] == "stop":
             self.recording = False
         elif action[0] == "discard":
+            # The last recorded line keeps its place with empty texts ([-1]
+            # when nothing was recorded since the start).
             self.recording = False
-            key = str(self.last_line_id)
-            if key in self.plan.sections:
-                self.plan.sections[key] = ["", ""]
-            else:
-                self.plan.sections[key] = ["", ""]
+            self.plan.sections[str(self.last_line_id)] = ["", ""]
             self.shown_readout = ""
         elif action[0] == "rewrite":
             # Another program rewrites the file: a translator fixes one line's
@@ -286,7 +282,7 @@ class _Model:
         speaker = self.plan.names.get(speaker_number, NARRATOR)
         return readout(speaker, self.plan.lines.get(line, UNRECORDED_TEXT))
 
-    def _show(self, scenario, line, speaker_number, quiet=False):
+    def _show(self, scenario, line, speaker_number):
         """One line on screen, held until the player has seen it."""
         self.on_screen = (line, speaker_number)
         recorded = self._record(line, speaker_number)
@@ -309,7 +305,7 @@ class _Model:
                 choices.append((name, slot))
         return choices
 
-    def slot_line(self, line, quiet=False):
+    def slot_line(self, line):
         choices = self._speaker_choices(line)
         if not choices:
             self.direct_line(line)
@@ -318,9 +314,9 @@ class _Model:
         # The speaker's slot through the map; now and then slot 0, which is
         # name number 1 without the map.
         if self.rng.random() < 0.02 and self._would_show(line, 1) != self.shown_readout:
-            self._show(f"say {line} 0", line, 1, quiet)
+            self._show(f"say {line} 0", line, 1)
         else:
-            self._show(f"say {line} {slot}", line, name, quiet)
+            self._show(f"say {line} {slot}", line, name)
 
     def kind3_line(self, line):
         choices = self._speaker_choices(line)
@@ -372,7 +368,6 @@ class _Model:
         return "roster " + " ".join(f"{name} {slot}" for name, slot in self.roster)
 
     def scene_change(self):
-        old_count = len(self.roster)
         self._new_roster()
         self.scene += 1
         # The list is emptied now and then, as when a new scene starts.
@@ -380,7 +375,6 @@ class _Model:
         self.pending.append(self._roster_command())
         self.pending.append(f"scene {self.scene}")
         self.on_screen = None
-        del old_count
 
     def roster_add(self):
         used = {slot for _, slot in self.roster}

@@ -8,6 +8,7 @@
 // and the median of each point's timings is reported. The system writer
 // rewrites the whole file on every call, so it is measured for a few turns only.
 //   recording_bench [last-point]    (default 50000)
+#include <malloc.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -45,13 +46,24 @@ void putFile(const std::string& path, const std::string& bytes) {
   CloseHandle(file);
 }
 
+// The bytes of the C runtime's heap in use (what the writers keep is
+// allocated there; the process's private bytes are not given under Wine).
+double heapKibInUse() {
+  _HEAPINFO entry{};
+  size_t used = 0;
+  while (_heapwalk(&entry) == _HEAPOK) {
+    if (entry._useflag == _USEDENTRY) used += entry._size;
+  }
+  return static_cast<double>(used) / 1024.0;
+}
+
 struct Point {
   int line;
   std::string toolPath;
   std::string systemPath;
   RecordingWriter writer;
   int nextLine = 0;
-  std::vector<double> tool, system, toolAgain;
+  std::vector<double> tool, system, toolAgain, toolSame;
 };
 
 }  // namespace
@@ -94,11 +106,17 @@ int main(int argc, char** argv) {
       ++failures;
     }
   };
-  // Each writer reads its file once, at its first write; that is not a line's cost.
+  // Each writer reads its file once, at its first write; that is not a line's
+  // cost. What the writers keep of their files afterwards is memory that grows
+  // with a recording.
+  const double kibBefore = heapKibInUse();
+  int linesHeld = 0;
   for (Point& point : points) {
     toolLine(point, point.nextLine, lineText(point.nextLine));
+    linesHeld += point.nextLine;
     ++point.nextLine;
   }
+  const double kibHeld = heapKibInUse() - kibBefore;
 
   for (int turn = 0; turn < toolTurns; ++turn) {
     for (Point& point : points) {
@@ -115,6 +133,14 @@ int main(int argc, char** argv) {
       point.toolAgain.push_back(timeMs([&] { toolLine(point, line, text); }) * 1000);
     }
   }
+  // The same line with the same texts (a scene played again): nothing changes.
+  for (int turn = 0; turn < againTurns; ++turn) {
+    for (Point& point : points) {
+      const int line = point.line / 2 + 1;
+      const std::string text = lineText(line) + std::to_string(againTurns - 1);
+      point.toolSame.push_back(timeMs([&] { toolLine(point, line, text); }) * 1000);
+    }
+  }
   for (int turn = 0; turn < systemTurns; ++turn) {
     for (Point& point : points) {
       const int line = point.line + turn;
@@ -128,12 +154,13 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Recording one line (keys s and c): median microseconds per line, code page %u\n", GetACP());
-  std::printf("%8s %10s %12s %12s %18s\n", "line", "tool", "system", "system/tool", "tool, line again");
+  std::printf("%8s %10s %12s %12s %18s %18s\n", "line", "tool", "system", "system/tool", "tool, line again",
+              "tool, same again");
   for (const Point& point : points) {
     const double tool = medianOf(point.tool);
     const double system = medianOf(point.system);
-    std::printf("%8d %10.1f %12.1f %12.1f %18.1f\n", point.line, tool, system, system / tool,
-                medianOf(point.toolAgain));
+    std::printf("%8d %10.1f %12.1f %12.1f %18.1f %18.1f\n", point.line, tool, system, system / tool,
+                medianOf(point.toolAgain), medianOf(point.toolSame));
   }
   if (points.size() >= 2) {
     const double base = medianOf(points[1].tool);
@@ -141,6 +168,8 @@ int main(int argc, char** argv) {
     std::printf("tool at line %d / tool at line %d: %.2f; tool at line %d %s 1000 us\n", points.back().line,
                 points[1].line, last / base, points.back().line, last < 1000.0 ? "under" : "OVER");
   }
+  std::printf("memory the writers keep after reading files of %d lines in all: %.0f KiB (%.1f bytes a line)\n",
+              linesHeld, kibHeld, kibHeld * 1024.0 / linesHeld);
   if (failures != 0) std::printf("%d writes failed\n", failures);
 
   for (const Point& point : points) {

@@ -1,5 +1,8 @@
 #include "capture/recording_format.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
@@ -104,19 +107,28 @@ bool keyNameReadsBack(const std::string& name, IniEncoding encoding) {
 // The text a C string caller would have passed: everything before the first NUL.
 std::string asCString(const std::string& text) { return text.substr(0, text.find('\0')); }
 
-}  // namespace
+// One kept line of an INI text: a section header (`name`) or a key.
+struct IniLine {
+  size_t at = 0;  // where the line starts in the text
+  bool isHeader = false;
+  std::string name;
+  IniKey key;
+};
 
-void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& document) {
-  document.encoding = encoding;
-  document.sections.assign(1, IniSection{});
-  document.firstSectionByName.clear();
+// Reads `bytes` line by line by the rules above and calls `visit` with every
+// line a reader keeps, in order. parseIni and the writer's text operations
+// share it, so a text and the document made from it never disagree.
+template <typename Visit>
+void scanIniLines(const std::string& bytes, IniEncoding encoding, Visit&& visit) {
   // A key line with an empty name is kept unless the key before it in the same
   // section had an empty name too.
   enum { NoKeyYet, NamedKey, UnnamedKey } previousKey = NoKeyYet;
+  IniLine line;
 
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t lineStart = pos;
+    line.at = pos;
     while (pos < bytes.size() && !isLineBreak(bytes[pos])) pos += characterLength(bytes, pos, encoding);
     size_t lineEnd = pos;
     while (pos < bytes.size() && isLineBreak(bytes[pos])) ++pos;
@@ -138,17 +150,14 @@ void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& docum
       size_t nameStart = lineStart + 1;
       size_t nameEnd = lastClose;
       trimRange(bytes, encoding, nameStart, nameEnd);
-      IniSection section;
-      section.name = bytes.substr(nameStart, nameEnd - nameStart);
-      if (!section.name.empty()) {
-        document.firstSectionByName.emplace(folded(section.name, encoding), document.sections.size());
-      }
-      document.sections.push_back(std::move(section));
+      line.isHeader = true;
+      line.name.assign(bytes, nameStart, nameEnd - nameStart);
+      visit(line);
       previousKey = NoKeyYet;
       continue;
     }
 
-    IniKey key;
+    IniKey& key = line.key;
     if (firstEquals != lineEnd) {
       size_t nameStart = lineStart;
       size_t nameEnd = firstEquals;
@@ -156,17 +165,89 @@ void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& docum
       size_t valueStart = firstEquals + 1;
       size_t valueEnd = lineEnd;
       trimRange(bytes, encoding, valueStart, valueEnd);
-      key.name = bytes.substr(nameStart, nameEnd - nameStart);
-      key.value = bytes.substr(valueStart, valueEnd - valueStart);
+      key.name.assign(bytes, nameStart, nameEnd - nameStart);
+      key.value.assign(bytes, valueStart, valueEnd - valueStart);
       key.hasValue = true;
     } else {
-      key.name = bytes.substr(lineStart, lineEnd - lineStart);
+      key.name.assign(bytes, lineStart, lineEnd - lineStart);
+      key.value.clear();
+      key.hasValue = false;
     }
     if (!key.name.empty() || previousKey != UnnamedKey) {
       previousKey = key.name.empty() ? UnnamedKey : NamedKey;
-      document.sections.back().keys.push_back(std::move(key));
+      line.isHeader = false;
+      visit(line);
     }
   }
+}
+
+// Decimal numbers as "%d" writes them, which every name the tool writes is.
+bool asPlainNumber(const std::string& name, int32_t& number) {
+  if (name.empty() || name.size() > 11) return false;
+  long long value = 0;
+  size_t at = name[0] == '-' ? 1 : 0;
+  if (at == name.size()) return false;
+  for (size_t i = at; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  if (at == 1) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  number = static_cast<int32_t>(value);
+  return std::to_string(number) == name;
+}
+
+// folded(name) == wanted, without making the folded copy (the text operations
+// compare every header of a file this way).
+bool foldedEquals(const std::string& name, const std::string& wanted, IniEncoding encoding) {
+  if (name.size() != wanted.size()) return false;
+  for (size_t pos = 0; pos < name.size();) {
+    size_t length = characterLength(name, pos, encoding);
+    char c = name[pos];
+    if (length == 1 && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != wanted[pos] || (length == 2 && name[pos + 1] != wanted[pos + 1])) return false;
+    pos += length;
+  }
+  return true;
+}
+
+void appendIniKey(std::string& text, const IniKey& key) {
+  text += key.name;
+  if (key.hasValue) {
+    text += '=';
+    text += key.value;
+  }
+  text += "\r\n";
+}
+
+// Whether `bytes` hold `piece` at `at`; `at` moves past it when they do.
+bool matchAt(const std::string& bytes, size_t& at, const char* piece, size_t length) {
+  if (bytes.compare(at, length, piece, length) != 0) return false;
+  at += length;
+  return true;
+}
+bool matchAt(const std::string& bytes, size_t& at, const std::string& piece) {
+  return matchAt(bytes, at, piece.data(), piece.size());
+}
+
+}  // namespace
+
+void parseIni(const std::string& bytes, IniEncoding encoding, IniDocument& document) {
+  document.encoding = encoding;
+  document.sections.assign(1, IniSection{});
+  document.firstSectionByName.clear();
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      IniSection section;
+      section.name = line.name;
+      if (!section.name.empty()) {
+        document.firstSectionByName.emplace(folded(section.name, encoding), document.sections.size());
+      }
+      document.sections.push_back(std::move(section));
+    } else {
+      document.sections.back().keys.push_back(line.key);
+    }
+  });
 }
 
 std::string serializeIniKey(const IniKey& key) {
@@ -251,4 +332,188 @@ IniSetResult setIniValue(IniDocument& document, const std::string& sectionName, 
   result.readsBackTheSame = keyNameReadsBack(added.name, encoding) && valueReadsBack;
   target.keys.push_back(std::move(added));
   return result;
+}
+
+std::string iniSectionKey(const std::string& name, IniEncoding encoding) {
+  return folded(trimmed(asCString(name), encoding), encoding);
+}
+
+bool iniTextIsNormalized(const std::string& bytes, IniEncoding encoding) {
+  size_t matched = 0;
+  bool same = true;
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (!same) return;
+    if (line.isHeader) {
+      // A header without a name is not written back.
+      same = !line.name.empty() && matchAt(bytes, matched, "[", 1) && matchAt(bytes, matched, line.name) &&
+             matchAt(bytes, matched, "]\r\n", 3);
+      return;
+    }
+    const IniKey& key = line.key;
+    same = matchAt(bytes, matched, key.name) && (!key.hasValue || (matchAt(bytes, matched, "=", 1) &&
+                                                                   matchAt(bytes, matched, key.value))) &&
+           matchAt(bytes, matched, "\r\n", 2);
+  });
+  return same && matched == bytes.size();
+}
+
+IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, const std::string& sectionName,
+                             const std::string& keyName, const std::string& valueText, std::string& text) {
+  // The same rules as setIniValue, applied while the text is written out line
+  // by line, so that no document of the whole file is built.
+  const std::string section = asCString(sectionName);
+  const std::string key = asCString(keyName);
+  const std::string value = withoutLeadingBlanks(asCString(valueText));
+  const std::string wantedSection = folded(trimmed(section, encoding), encoding);
+  const std::string wantedKey = folded(trimmed(key, encoding), encoding);
+  const bool valueReadsBack = readsBackAsWritten(value, encoding, '\0');
+
+  IniTextSet set;
+  text.clear();
+  text.reserve(bytes.size() + section.size() + key.size() + value.size() + 16);
+  enum { Before, Inside, After } target = Before;  // where the scan stands against the section set
+  bool keyFound = false;
+  const IniKey addedKey{withoutLeadingBlanks(key), value, true};
+  auto addKey = [&]() {
+    set.result.change = IniChange::AddedKey;
+    set.result.readsBackTheSame = keyNameReadsBack(addedKey.name, encoding) && valueReadsBack;
+    set.addition = serializeIniKey(addedKey);
+    text += set.addition;
+  };
+  IniKey replaced;
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      if (target == Inside) {
+        if (!keyFound) addKey();
+        target = After;
+        set.atEnd = false;
+      } else if (target == Before && !wantedSection.empty() && !line.name.empty() &&
+                 foldedEquals(line.name, wantedSection, encoding)) {
+        target = Inside;
+        set.atEnd = true;  // until another header follows
+      }
+      if (!line.name.empty()) {
+        text += '[';
+        text += line.name;
+        text += "]\r\n";
+      }
+      return;
+    }
+    if (target == Inside && !keyFound && foldedEquals(line.key.name, wantedKey, encoding)) {
+      keyFound = true;
+      if (!(line.key.hasValue && line.key.value == value)) {
+        replaced = IniKey{line.key.name, value, true};
+        set.result.change = IniChange::ReplacedValue;
+        set.result.readsBackTheSame = valueReadsBack;
+        set.atEnd = false;
+        appendIniKey(text, replaced);
+        return;
+      }
+    }
+    appendIniKey(text, line.key);
+  });
+  if (target == Inside && !keyFound) {
+    addKey();
+  } else if (target == Before) {
+    IniSection added;
+    added.name = withoutLeadingBlanks(section);
+    added.keys.push_back(addedKey);
+    set.result.change = IniChange::AddedSection;
+    set.result.readsBackTheSame = !added.name.empty() && readsBackAsWritten(added.name, encoding, '\0') &&
+                                  keyNameReadsBack(added.keys[0].name, encoding) && valueReadsBack;
+    set.addition = serializeIniSection(added);
+    set.atEnd = true;
+    text += set.addition;
+  }
+  if (set.result.change == IniChange::None || set.result.change == IniChange::ReplacedValue) {
+    set.atEnd = false;
+    set.addition.clear();
+  }
+  return set;
+}
+
+void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    if (at != names.numbers.end() && at->number == number) return;
+    const uint32_t shortOffset = offset < kUnknownIniOffset ? static_cast<uint32_t>(offset) : kUnknownIniOffset;
+    names.numbers.insert(at, IniNumberedSection{number, shortOffset});
+    return;
+  }
+  auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
+                             [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
+                               return entry.first < wanted;
+                             });
+  if (at == names.others.end() || at->first != key) names.others.insert(at, {key, offset});
+}
+
+bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    if (at == names.numbers.end() || at->number != number || at->offset == kUnknownIniOffset) return false;
+    offset = at->offset;
+    return true;
+  }
+  auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
+                             [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
+                               return entry.first < wanted;
+                             });
+  if (at == names.others.end() || at->first != key) return false;
+  offset = at->second;
+  return true;
+}
+
+bool hasIniSectionName(const IniSectionNames& names, const std::string& key) {
+  uint64_t offset = 0;
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+    return at != names.numbers.end() && at->number == number;
+  }
+  return findIniSectionOffset(names, key, offset);
+}
+
+bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section) {
+  int headers = 0;
+  bool startsWithHeader = false;
+  section = IniSection{};
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (headers > 1) return;
+    if (line.isHeader) {
+      if (++headers == 1) {
+        startsWithHeader = line.at == 0;
+        section.name = line.name;
+      }
+      return;
+    }
+    if (headers == 1) section.keys.push_back(line.key);
+  });
+  return startsWithHeader && (headers > 1 || wholeRest);
+}
+
+void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& index) {
+  index.encoding = encoding;
+  index.names.numbers.clear();
+  index.names.others.clear();
+  index.lastSection = IniSection{};
+  index.lastSectionIsFirstOfName = false;
+  scanIniLines(bytes, encoding, [&](const IniLine& line) {
+    if (line.isHeader) {
+      index.lastSection.name = line.name;
+      index.lastSection.keys.clear();
+      index.lastSectionIsFirstOfName = false;
+      if (line.name.empty()) return;
+      const std::string key = folded(line.name, encoding);
+      index.lastSectionIsFirstOfName = !hasIniSectionName(index.names, key);
+      addIniSectionName(index.names, key, line.at);
+    } else {
+      index.lastSection.keys.push_back(line.key);
+    }
+  });
+  index.names.numbers.shrink_to_fit();
 }

@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class IniEncoding { Gbk, Utf8 };
@@ -84,3 +86,59 @@ const IniKey* findIniKey(const IniDocument& document, const IniSection& section,
 // name; leading blanks of the value are dropped.
 IniSetResult setIniValue(IniDocument& document, const std::string& section, const std::string& key,
                          const std::string& value);
+
+// The same operations on the file's text itself, for a writer that keeps no
+// document of the whole file between writes: they build no more than the text.
+
+// The key a section name is looked up by (blanks around it dropped, ASCII
+// letters folded to lower case).
+std::string iniSectionKey(const std::string& name, IniEncoding encoding);
+
+// True when `bytes` are exactly what writing them back would give
+// (serializeIni of parseIni): an appended line then reads as it was written.
+bool iniTextIsNormalized(const std::string& bytes, IniEncoding encoding);
+
+struct IniTextSet {
+  IniSetResult result;   // sectionIndex is not set
+  bool atEnd = false;    // a new section, or a new key of the text's last section
+  std::string addition;  // for a change at the end: the lines added
+};
+
+// setIniValue on the document `bytes` read as, with the document's text put
+// into `text`: serializeIni(setIniValue(parseIni(bytes), ...)).
+IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, const std::string& section,
+                             const std::string& key, const std::string& value, std::string& text);
+
+// The section names of a file, by their lookup keys, with where the first
+// section of each name starts in the text: a few bytes a section, since the
+// names the tool writes are numbers.
+struct IniNumberedSection {
+  int32_t number;
+  uint32_t offset;  // kUnknownIniOffset beyond 4 GiB
+};
+constexpr uint32_t kUnknownIniOffset = 0xFFFFFFFFu;
+struct IniSectionNames {
+  std::vector<IniNumberedSection> numbers;                // keys that are numbers as "%d" writes them, sorted
+  std::vector<std::pair<std::string, uint64_t>> others;  // any other key, sorted
+};
+// Adds a key not yet there (a key already there keeps its first offset).
+void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset);
+bool hasIniSectionName(const IniSectionNames& names, const std::string& key);
+// Where the first section of that key starts; false when it is not there or
+// its place is not known.
+bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset);
+
+// What a writer needs to know of a file to add to its end: which section names
+// it holds, and its last section whole.
+struct IniTextIndex {
+  IniEncoding encoding = IniEncoding::Gbk;
+  IniSectionNames names;
+  IniSection lastSection;                // the unnamed leading part when there is no header
+  bool lastSectionIsFirstOfName = false;  // named, and no section before it has its name
+};
+void indexIniText(const std::string& bytes, IniEncoding encoding, IniTextIndex& index);
+
+// The first section of a text that starts with its header line, when the text
+// holds all of it (another header follows, or `wholeRest` says the text runs
+// to the file's end). False otherwise.
+bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section);

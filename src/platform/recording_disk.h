@@ -46,6 +46,10 @@ RecordingFileProbe probeRecordingFile(const std::string& path, RecordingFileStam
 // The whole file and its stamp.
 bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp);
 
+// Up to `length` bytes of the file from `offset` (fewer at its end) and its stamp.
+bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t length, std::string& bytes,
+                           RecordingFileStamp& stamp);
+
 enum class RecordingAppend { Appended, FileChanged, Failed };
 
 // The stamps given back after a write are what the next probe will see.

@@ -136,6 +136,25 @@ bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFil
   return ok;
 }
 
+bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t length, std::string& bytes,
+                           RecordingFileStamp& stamp) {
+  struct stat info;
+  if (posixFileCalls.stat(path.c_str(), &info) != 0) return refused(errno);
+  int fd = openWaiting(path, O_RDONLY, true);
+  if (fd < 0) return false;
+  struct stat opened;
+  bool ok = posixFileCalls.fstat(fd, &opened) == 0;
+  if (!ok) refused(errno);
+  if (ok) {
+    const uint64_t fileSize = static_cast<uint64_t>(opened.st_size);
+    const uint64_t available = offset < fileSize ? fileSize - offset : 0;
+    ok = readAt(fd, offset, available < length ? static_cast<size_t>(available) : length, bytes);
+  }
+  posixFileCalls.close(fd);
+  if (ok) stamp = stampOf(info);
+  return ok;
+}
+
 RecordingAppend appendToRecordingFile(const std::string& path, uint64_t expectedSize, const std::string& bytes,
                                       RecordingFileStamp& stamp) {
   int fd = openWaiting(path, O_RDWR, true);

@@ -160,6 +160,27 @@ bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFil
   return ok;
 }
 
+bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t length, std::string& bytes,
+                           RecordingFileStamp& stamp) {
+  std::wstring wide;
+  if (!checkedWidePath(path, wide)) return false;
+  RecordingFileStamp before;
+  if (probeWide(wide, before) == RecordingFileProbe::Failed) return false;
+  HANDLE file = openExisting(wide, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = windowsFileCalls.GetFileSizeEx(file, &size) != 0;
+  if (!ok) refused(GetLastError());
+  if (ok) {
+    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+    const uint64_t available = offset < fileSize ? fileSize - offset : 0;
+    ok = readAt(file, offset, available < length ? static_cast<size_t>(available) : length, bytes);
+  }
+  windowsFileCalls.CloseHandle(file);
+  if (ok) stamp = before;
+  return ok;
+}
+
 RecordingAppend appendToRecordingFile(const std::string& path, uint64_t expectedSize, const std::string& bytes,
                                       RecordingFileStamp& stamp) {
   std::wstring wide;

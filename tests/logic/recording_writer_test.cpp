@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,83 @@ TEST(RecordingWriter, FailuresAreReportedAndLeaveFilesAlone) {
   mkdir((directory.path + "/later").c_str(), 0755);
   EXPECT_EQ(writeRecordingValue(writer, path, "1", "s", "A"), RecordingWriteResult::Written);
   EXPECT_EQ(readFileBytes(path), "[1]\r\ns=A\r\n");
+}
+
+// A long recording with every kind of write, and other programs editing the
+// file now and then, against the file the system's rules give for the same
+// writes (setIniValue on the whole file, read afresh each time). New lines are
+// appended to the same file, and what the writer keeps between writes is the
+// section numbers and the last section, not the file.
+TEST(RecordingWriter, ALongRecordingStaysExactAndTheWriterKeepsLittle) {
+  ScratchDirectory directory;
+  const std::string path = directory.path + "/r.ini";
+  std::mt19937 random(5);
+  RecordingWriter writer;
+  std::vector<int> recorded;
+  int nextLine = 50001;
+  int appendsOnSameFile = 0;
+  for (int step = 0; step < 600; ++step) {
+    const int what = std::uniform_int_distribution<int>(0, 99)(random);
+    if (what < 3 && !recorded.empty()) {
+      // Another program: a hand edit (blank lines, blanks around '=', a
+      // comment), a changed text, or the file grown at its end.
+      std::string bytes = readFileBytes(path);
+      if (what == 0) bytes = "; \xB1\xB8\xD7\xA2\r\n\r\n" + bytes + "\r\n";
+      if (what == 1) bytes += "[60000]\r\ns = x\r\n";
+      if (what == 2) bytes.insert(bytes.find("c=") + 2, "\xD0\xA3");
+      writeFileBytes(path, bytes);
+      struct timespec times[2] = {{0, UTIME_OMIT}, {1000000 + step, 0}};
+      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      continue;
+    }
+    int line;
+    std::string speaker = "\xC0\xEE" + std::to_string(step % 7);
+    std::string text = "\xC4\xE3" + std::to_string(step);
+    if (what < 80 || recorded.empty()) {
+      line = nextLine++;
+      recorded.push_back(line);
+    } else if (what < 88) {
+      line = recorded[std::uniform_int_distribution<size_t>(0, recorded.size() - 1)(random)];
+    } else if (what < 94) {
+      // A line played again with the texts it has: nothing to write.
+      line = recorded[std::uniform_int_distribution<size_t>(0, recorded.size() - 1)(random)];
+      IniDocument document;
+      parseIni(readFileBytes(path), IniEncoding::Gbk, document);
+      const IniSection& held = document.sections[findIniSection(document, std::to_string(line))];
+      const IniKey* s = findIniKey(document, held, "s");
+      const IniKey* c = findIniKey(document, held, "c");
+      if (s == nullptr || c == nullptr) continue;
+      speaker = s->value;
+      text = c->value;
+      const ino_t untouched = inodeOf(path);
+      EXPECT_EQ(writeRecordingValue(writer, path, std::to_string(line), "s", speaker), RecordingWriteResult::Unchanged);
+      EXPECT_EQ(writeRecordingValue(writer, path, std::to_string(line), "c", text), RecordingWriteResult::Unchanged);
+      EXPECT_EQ(inodeOf(path), untouched);
+      continue;
+    } else {
+      line = recorded.back();
+      speaker.clear();
+      text.clear();
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + " line " + std::to_string(line));
+    std::string expected = access(path.c_str(), F_OK) == 0 ? readFileBytes(path) : std::string();
+    const ino_t before = inodeOf(path);
+    for (const char* key : {"s", "c"}) {
+      const std::string& value = key[0] == 's' ? speaker : text;
+      IniDocument document;
+      parseIni(expected, IniEncoding::Gbk, document);
+      if (setIniValue(document, std::to_string(line), key, value).change != IniChange::None) {
+        expected = serializeIni(document);
+      }
+      ASSERT_NE(writeRecordingValue(writer, path, std::to_string(line), key, value), RecordingWriteResult::Failed);
+    }
+    ASSERT_EQ(readFileBytes(path), expected);
+    if (what < 80 && before != 0 && inodeOf(path) == before) ++appendsOnSameFile;
+  }
+  EXPECT_GT(appendsOnSameFile, 400) << "new lines are appended, not rewritten";
+  EXPECT_EQ(writer.index.names.numbers.size(), recorded.size() + 1);  // and [60000]
+  EXPECT_TRUE(writer.index.names.others.empty());
+  EXPECT_LE(writer.index.lastSection.keys.size(), 2u);
 }
 
 }  // namespace

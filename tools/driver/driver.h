@@ -59,9 +59,9 @@ bool setText(HWND window, const std::string& text);
 bool clickButton(HWND button);
 // Posts WM_CLOSE, as the Close button of the caption bar does.
 bool closeWindow(HWND window);
-// Polls until the window's text equals `text`, up to `timeoutMs`. The text last
-// read is left in `lastText`.
-bool waitForText(HWND window, const std::string& text, DWORD timeoutMs, std::string* lastText);
+// Polls until the window's text equals `text`, up to `timeoutMs`, every
+// `pollMs`. The text last read is left in `lastText`.
+bool waitForText(HWND window, const std::string& text, DWORD timeoutMs, std::string* lastText, DWORD pollMs = 50);
 
 // The window that has the keyboard focus in `window`'s thread; null if none.
 HWND focusedWindow(HWND window);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ const char kUsage[] =
     "  key KEY             press KEY (tab, enter, escape, space, or a virtual-key number)\n"
     "                      in the control that has the focus\n"
     "  idle MS             do nothing for MS milliseconds (a copy stands in for a game)\n"
+    "  serve               read commands from standard input, one a line; after each\n"
+    "                      its output, a line '= STATUS' (a long run pays Wine's start\n"
+    "                      once, and waits poll every 10 ms)\n"
     "CONTROL: edit1 edit2 button1 button2 label1 label2 status, or a number.\n"
     "TEXT: as typed, or hex:BYTES for code page 936 bytes in hex.\n";
 
@@ -35,6 +39,7 @@ struct Options {
   std::string caption = "Tallowick";
   DWORD processId = 0;
   DWORD timeoutMs = 10000;
+  DWORD pollMs = 50;  // how often `wait` looks at the text
   bool utf8 = false;
   std::vector<std::string> words;  // the command and its arguments (GBK)
 };
@@ -210,18 +215,41 @@ int run(const Options& options) {
   if (command == "set") return setText(control, text) ? 0 : fail("the control did not take the text");
   if (command == "wait") {
     std::string last;
-    if (waitForText(control, text, options.timeoutMs, &last)) return 0;
+    if (waitForText(control, text, options.timeoutMs, &last, options.pollMs)) return 0;
     std::string message = "timed out; the text is " + shownText(last, options.utf8);
     return fail(message.c_str());
   }
   return 2;
 }
 
+// One command a line from standard input, words separated by blanks (texts
+// given as hex: when they hold blanks or anything but ASCII). Each answer ends
+// with "= STATUS", flushed, so a script can wait for it.
+int serve(const Options& options) {
+  Options each = options;
+  each.pollMs = 10;
+  char line[65536];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    each.words.clear();
+    const char* blanks = " \t\r\n";
+    for (char* word = std::strtok(line, blanks); word != nullptr; word = std::strtok(nullptr, blanks)) {
+      each.words.push_back(word);
+    }
+    int status = each.words.empty() || each.words[0] == "serve" ? 2 : run(each);
+    std::printf("= %d\n", status);
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main() {
   Options options;
-  int status = parseOptions(options) ? run(options) : 2;
+  bool parsed = parseOptions(options);
+  if (parsed && options.words.size() == 1 && options.words[0] == "serve") return serve(options);
+  int status = parsed ? run(options) : 2;
   if (status == 2) std::fputs(kUsage, stderr);
   std::fflush(stdout);
   return status;

@@ -134,14 +134,14 @@ bool clickButton(HWND button) {
 
 bool closeWindow(HWND window) { return window != nullptr && PostMessageA(window, WM_CLOSE, 0, 0) != FALSE; }
 
-bool waitForText(HWND window, const std::string& text, DWORD timeoutMs, std::string* lastText) {
+bool waitForText(HWND window, const std::string& text, DWORD timeoutMs, std::string* lastText, DWORD pollMs) {
   DWORD start = GetTickCount();
   for (;;) {
     std::string now = readText(window);
     if (lastText != nullptr) *lastText = now;
     if (now == text) return true;
     if (!IsWindow(window) || GetTickCount() - start >= timeoutMs) return false;
-    Sleep(kPollMs);
+    Sleep(pollMs);
   }
 }
 

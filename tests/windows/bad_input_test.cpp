@@ -146,7 +146,9 @@ TEST_F(BadInput, BaseNamesNoFileBesideTheToolCanHaveAreRefusedAndTheNextNameReco
     startRecording(c.baseName);
     expectReadOut(readOut(line) + (c.written ? std::string() : waiting(1, kRefusedBadPath)));
     stopRecording();
-    if (c.written) EXPECT_EQ(gbkFileBytes(recording(c.baseName)), section(line));
+    if (c.written) {
+      EXPECT_EQ(gbkFileBytes(recording(c.baseName)), section(line));
+    }
     if (HasFatalFailure()) return;
   }
 

@@ -288,30 +288,55 @@ const IniKey* findIniKey(const IniDocument& document, const IniSection& section,
   return nullptr;
 }
 
+namespace {
+
+// One write's section, key and value as the system's writer takes them (up to
+// a NUL; the value without leading blanks), and the names they are found by.
+struct IniWrite {
+  std::string section, key, value;
+  std::string wantedSection, wantedKey;
+  bool valueReadsBack = false;  // a fresh read gives the value back as written
+};
+
+IniWrite iniWrite(const std::string& sectionName, const std::string& keyName, const std::string& valueText,
+                  IniEncoding encoding) {
+  IniWrite write;
+  write.section = asCString(sectionName);
+  write.key = asCString(keyName);
+  write.value = withoutLeadingBlanks(asCString(valueText));
+  write.wantedSection = folded(trimmed(write.section, encoding), encoding);
+  write.wantedKey = folded(trimmed(write.key, encoding), encoding);
+  write.valueReadsBack = readsBackAsWritten(write.value, encoding, '\0');
+  return write;
+}
+
+// The section a write adds when its name is not in the file yet: its name and
+// key keep what follows their leading blanks.
+IniSection newIniSection(const IniWrite& write, IniEncoding encoding, bool& readsBackTheSame) {
+  IniSection added;
+  added.name = withoutLeadingBlanks(write.section);
+  added.keys.push_back(IniKey{withoutLeadingBlanks(write.key), write.value, true});
+  readsBackTheSame = !added.name.empty() && readsBackAsWritten(added.name, encoding, '\0') &&
+                     keyNameReadsBack(added.keys[0].name, encoding) && write.valueReadsBack;
+  return added;
+}
+
+}  // namespace
+
 IniSetResult setIniValue(IniDocument& document, const std::string& sectionName, const std::string& keyName,
                          const std::string& valueText) {
   const IniEncoding encoding = document.encoding;
-  const std::string section = asCString(sectionName);
-  const std::string key = asCString(keyName);
-  const std::string value = withoutLeadingBlanks(asCString(valueText));
-  const std::string wantedSection = folded(trimmed(section, encoding), encoding);
-  const std::string wantedKey = folded(trimmed(key, encoding), encoding);
-  const bool valueReadsBack = readsBackAsWritten(value, encoding, '\0');
+  const IniWrite write = iniWrite(sectionName, keyName, valueText, encoding);
   if (document.sections.empty()) document.sections.emplace_back();
 
   IniSetResult result;
-  auto found = wantedSection.empty() ? document.firstSectionByName.end()
-                                     : document.firstSectionByName.find(wantedSection);
+  auto found = write.wantedSection.empty() ? document.firstSectionByName.end()
+                                           : document.firstSectionByName.find(write.wantedSection);
   if (found == document.firstSectionByName.end()) {
-    // A new section; its name and key keep what follows their leading blanks.
-    IniSection added;
-    added.name = withoutLeadingBlanks(section);
-    added.keys.push_back(IniKey{withoutLeadingBlanks(key), value, true});
+    IniSection added = newIniSection(write, encoding, result.readsBackTheSame);
     result.change = IniChange::AddedSection;
     result.sectionIndex = document.sections.size();
-    result.readsBackTheSame = !added.name.empty() && readsBackAsWritten(added.name, encoding, '\0') &&
-                              keyNameReadsBack(added.keys[0].name, encoding) && valueReadsBack;
-    if (!wantedSection.empty()) document.firstSectionByName.emplace(wantedSection, result.sectionIndex);
+    if (!write.wantedSection.empty()) document.firstSectionByName.emplace(write.wantedSection, result.sectionIndex);
     document.sections.push_back(std::move(added));
     return result;
   }
@@ -319,17 +344,17 @@ IniSetResult setIniValue(IniDocument& document, const std::string& sectionName, 
   result.sectionIndex = found->second;
   IniSection& target = document.sections[found->second];
   for (IniKey& existing : target.keys) {
-    if (folded(existing.name, encoding) != wantedKey) continue;
-    if (existing.hasValue && existing.value == value) return result;  // nothing changes
-    existing.value = value;
+    if (folded(existing.name, encoding) != write.wantedKey) continue;
+    if (existing.hasValue && existing.value == write.value) return result;  // nothing changes
+    existing.value = write.value;
     existing.hasValue = true;
     result.change = IniChange::ReplacedValue;
-    result.readsBackTheSame = valueReadsBack;
+    result.readsBackTheSame = write.valueReadsBack;
     return result;
   }
-  IniKey added{withoutLeadingBlanks(key), value, true};
+  IniKey added{withoutLeadingBlanks(write.key), write.value, true};
   result.change = IniChange::AddedKey;
-  result.readsBackTheSame = keyNameReadsBack(added.name, encoding) && valueReadsBack;
+  result.readsBackTheSame = keyNameReadsBack(added.name, encoding) && write.valueReadsBack;
   target.keys.push_back(std::move(added));
   return result;
 }
@@ -361,22 +386,17 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
                              const std::string& keyName, const std::string& valueText, std::string& text) {
   // The same rules as setIniValue, applied while the text is written out line
   // by line, so that no document of the whole file is built.
-  const std::string section = asCString(sectionName);
-  const std::string key = asCString(keyName);
-  const std::string value = withoutLeadingBlanks(asCString(valueText));
-  const std::string wantedSection = folded(trimmed(section, encoding), encoding);
-  const std::string wantedKey = folded(trimmed(key, encoding), encoding);
-  const bool valueReadsBack = readsBackAsWritten(value, encoding, '\0');
+  const IniWrite write = iniWrite(sectionName, keyName, valueText, encoding);
 
   IniTextSet set;
   text.clear();
-  text.reserve(bytes.size() + section.size() + key.size() + value.size() + 16);
+  text.reserve(bytes.size() + write.section.size() + write.key.size() + write.value.size() + 16);
   enum { Before, Inside, After } target = Before;  // where the scan stands against the section set
   bool keyFound = false;
-  const IniKey addedKey{withoutLeadingBlanks(key), value, true};
+  const IniKey addedKey{withoutLeadingBlanks(write.key), write.value, true};
   auto addKey = [&]() {
     set.result.change = IniChange::AddedKey;
-    set.result.readsBackTheSame = keyNameReadsBack(addedKey.name, encoding) && valueReadsBack;
+    set.result.readsBackTheSame = keyNameReadsBack(addedKey.name, encoding) && write.valueReadsBack;
     set.addition = serializeIniKey(addedKey);
     text += set.addition;
   };
@@ -387,8 +407,8 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
         if (!keyFound) addKey();
         target = After;
         set.atEnd = false;
-      } else if (target == Before && !wantedSection.empty() && !line.name.empty() &&
-                 foldedEquals(line.name, wantedSection, encoding)) {
+      } else if (target == Before && !write.wantedSection.empty() && !line.name.empty() &&
+                 foldedEquals(line.name, write.wantedSection, encoding)) {
         target = Inside;
         set.atEnd = true;  // until another header follows
       }
@@ -399,12 +419,12 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
       }
       return;
     }
-    if (target == Inside && !keyFound && foldedEquals(line.key.name, wantedKey, encoding)) {
+    if (target == Inside && !keyFound && foldedEquals(line.key.name, write.wantedKey, encoding)) {
       keyFound = true;
-      if (!(line.key.hasValue && line.key.value == value)) {
-        replaced = IniKey{line.key.name, value, true};
+      if (!(line.key.hasValue && line.key.value == write.value)) {
+        replaced = IniKey{line.key.name, write.value, true};
         set.result.change = IniChange::ReplacedValue;
-        set.result.readsBackTheSame = valueReadsBack;
+        set.result.readsBackTheSame = write.valueReadsBack;
         set.atEnd = false;
         appendIniKey(text, replaced);
         return;
@@ -415,12 +435,8 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
   if (target == Inside && !keyFound) {
     addKey();
   } else if (target == Before) {
-    IniSection added;
-    added.name = withoutLeadingBlanks(section);
-    added.keys.push_back(addedKey);
+    IniSection added = newIniSection(write, encoding, set.result.readsBackTheSame);
     set.result.change = IniChange::AddedSection;
-    set.result.readsBackTheSame = !added.name.empty() && readsBackAsWritten(added.name, encoding, '\0') &&
-                                  keyNameReadsBack(added.keys[0].name, encoding) && valueReadsBack;
     set.addition = serializeIniSection(added);
     set.atEnd = true;
     text += set.addition;

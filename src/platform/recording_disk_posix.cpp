@@ -122,22 +122,9 @@ RecordingFileProbe probeRecordingFile(const std::string& path, RecordingFileStam
   return RecordingFileProbe::Present;
 }
 
-bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp) {
-  // The stamp first: a change made while reading shows at the next probe.
-  struct stat info;
-  if (posixFileCalls.stat(path.c_str(), &info) != 0) return refused(errno);
-  int fd = openWaiting(path, O_RDONLY, true);
-  if (fd < 0) return false;
-  struct stat opened;
-  bool ok = posixFileCalls.fstat(fd, &opened) == 0 ? readAt(fd, 0, static_cast<size_t>(opened.st_size), bytes)
-                                                   : refused(errno);
-  posixFileCalls.close(fd);
-  if (ok) stamp = stampOf(info);
-  return ok;
-}
-
 bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t length, std::string& bytes,
                            RecordingFileStamp& stamp) {
+  // The stamp first: a change made while reading shows at the next probe.
   struct stat info;
   if (posixFileCalls.stat(path.c_str(), &info) != 0) return refused(errno);
   int fd = openWaiting(path, O_RDONLY, true);
@@ -148,11 +135,17 @@ bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t leng
   if (ok) {
     const uint64_t fileSize = static_cast<uint64_t>(opened.st_size);
     const uint64_t available = offset < fileSize ? fileSize - offset : 0;
-    ok = readAt(fd, offset, available < length ? static_cast<size_t>(available) : length, bytes);
+    const uint64_t wanted = available < length ? available : length;
+    // A whole file larger than this process can hold is refused, not cut short.
+    ok = wanted < SIZE_MAX && readAt(fd, offset, static_cast<size_t>(wanted), bytes);
   }
   posixFileCalls.close(fd);
   if (ok) stamp = stampOf(info);
   return ok;
+}
+
+bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp) {
+  return readRecordingFilePart(path, 0, SIZE_MAX, bytes, stamp);
 }
 
 RecordingAppend appendToRecordingFile(const std::string& path, uint64_t expectedSize, const std::string& bytes,

@@ -143,27 +143,11 @@ RecordingFileProbe probeRecordingFile(const std::string& path, RecordingFileStam
   return probeWide(wide, stamp);
 }
 
-bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp) {
-  std::wstring wide;
-  if (!checkedWidePath(path, wide)) return false;
-  // The stamp first: a change made while reading shows at the next probe.
-  RecordingFileStamp before;
-  if (probeWide(wide, before) == RecordingFileProbe::Failed) return false;
-  HANDLE file = openExisting(wide, GENERIC_READ);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = windowsFileCalls.GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) < SIZE_MAX &&
-                                                              readAt(file, 0, static_cast<size_t>(size.QuadPart), bytes)
-                                                        : refused(GetLastError());
-  windowsFileCalls.CloseHandle(file);
-  if (ok) stamp = before;
-  return ok;
-}
-
 bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t length, std::string& bytes,
                            RecordingFileStamp& stamp) {
   std::wstring wide;
   if (!checkedWidePath(path, wide)) return false;
+  // The stamp first: a change made while reading shows at the next probe.
   RecordingFileStamp before;
   if (probeWide(wide, before) == RecordingFileProbe::Failed) return false;
   HANDLE file = openExisting(wide, GENERIC_READ);
@@ -174,11 +158,17 @@ bool readRecordingFilePart(const std::string& path, uint64_t offset, size_t leng
   if (ok) {
     const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
     const uint64_t available = offset < fileSize ? fileSize - offset : 0;
-    ok = readAt(file, offset, available < length ? static_cast<size_t>(available) : length, bytes);
+    const uint64_t wanted = available < length ? available : length;
+    // A whole file larger than this process can hold is refused, not cut short.
+    ok = wanted < SIZE_MAX && readAt(file, offset, static_cast<size_t>(wanted), bytes);
   }
   windowsFileCalls.CloseHandle(file);
   if (ok) stamp = before;
   return ok;
+}
+
+bool readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp) {
+  return readRecordingFilePart(path, 0, SIZE_MAX, bytes, stamp);
 }
 
 RecordingAppend appendToRecordingFile(const std::string& path, uint64_t expectedSize, const std::string& bytes,

@@ -1,28 +1,16 @@
 #include <errno.h>
 
+#include "fakes/file_fault_plan.h"
 #include "fakes/file_faults.h"
 #include "platform/file_calls_posix.h"
 
 namespace {
 
-struct FaultPlan {
-  int failAt = 0;
-  FaultMode mode = FaultMode::Once;
-  int calls = 0;
-  int failed = 0;
-  std::vector<std::string> failedCalls;
-};
-FaultPlan thePlan;
 PosixFileCalls theSystemCalls;
 
-// Counts one call; true when it is to fail.
+// Counts one call; true when it is to fail, with the error already set.
 bool failThisCall(const char* name) {
-  int number = ++thePlan.calls;
-  bool fail = thePlan.failAt > 0 &&
-              (number == thePlan.failAt || (thePlan.mode == FaultMode::FromThenOn && number > thePlan.failAt));
-  if (!fail) return false;
-  ++thePlan.failed;
-  thePlan.failedCalls.push_back(name);
+  if (!countFileCall(name)) return false;
   errno = EIO;
   return true;
 }
@@ -40,9 +28,7 @@ int closeAndFail(int descriptor) {
 void armFileFaults(int callNumber, FaultMode mode) {
   restorePosixFileCalls();
   theSystemCalls = posixFileCalls;
-  thePlan = FaultPlan();
-  thePlan.failAt = callNumber;
-  thePlan.mode = mode;
+  startFileFaultPlan(callNumber, mode);
   PosixFileCalls& calls = posixFileCalls;
   calls.open = [](const char* path, int flags, mode_t mode) {
     return failThisCall("open") ? -1 : theSystemCalls.open(path, flags, mode);
@@ -83,12 +69,7 @@ void armFileFaults(int callNumber, FaultMode mode) {
   };
 }
 
-int fileCallsMade() { return thePlan.calls; }
-int fileCallsFailed() { return thePlan.failed; }
-std::string firstFailedFileCall() { return thePlan.failedCalls.empty() ? "" : thePlan.failedCalls.front(); }
-std::vector<std::string> failedFileCalls() { return thePlan.failedCalls; }
-
 void disarmFileFaults() {
   restorePosixFileCalls();
-  thePlan.failAt = 0;
+  endFileFaultPlan();
 }

@@ -99,7 +99,9 @@ TEST(RecordingText, TheIndexKnowsEverySectionAndTheLastOneWhole) {
       IniSection first;
       if (firstIniSection(text.substr(offset), IniEncoding::Gbk, true, first)) {
         EXPECT_EQ(first.name, name);
-        if (serializeIni(document) == text) EXPECT_EQ(serializeIniSection(first), serializeIniSection(document.sections[i]));
+        if (serializeIni(document) == text) {
+          EXPECT_EQ(serializeIniSection(first), serializeIniSection(document.sections[i]));
+        }
       } else {
         EXPECT_NE(serializeIni(document), text) << "in a tidy text every section starts at its offset";
       }

@@ -19,21 +19,15 @@
 #include "capture/speaker_scan.h"
 #include "fakes/fakes.h"
 #include "fakes/scratch_files.h"
+#include "fakes/scripted_game.h"
 #include "tabletool/table_image.h"
 
 namespace {
 
+using namespace scripted_game;
+
 constexpr int32_t kPid = 4242;
-constexpr uint32_t kList = 0x1000;
-constexpr uint32_t kEntries = 0x1100;
-constexpr uint32_t kConversation = 0x2000;
-constexpr uint32_t kConversationObject = 0x3000;
-constexpr uint32_t kRecord = 0x4000;
-constexpr uint32_t kRosterCount = 0x5000;
-constexpr uint32_t kRosterTable = 0x5004;
-constexpr uint32_t kSceneWatch = 0x5008;
 constexpr uint32_t kRosterPointers = 0x10000;
-constexpr int32_t kEntryOffset = 8;  // name number at +8, slot at +12
 constexpr uint32_t rosterEntry(int32_t i) { return 0x40000 + 0x10 * static_cast<uint32_t>(i); }
 
 // Enough characters that a scan is still running when the next tick comes.
@@ -71,23 +65,8 @@ class CaptureRaceTest : public ::testing::Test {
     writeFileBytes(runDirectory + "\\" + kNameTableFile,
                    tableOf({{1, "narrator"}, {100, "Ana"}, {101, "Bo"}, {102, "Cy"}, {103, "Di"}}));
 
-    SharedState& state = sharedState();
-    storeRelaxed(state.gamePid, kPid);
-    state.dialogueListAddr = kList;
-    state.conversationAddr = kConversation;
-    state.sceneWatchAddr = kSceneWatch;
-    storeRelaxed(state.rosterCountAddr, kRosterCount);
-    storeRelaxed(state.rosterTableAddr, kRosterTable);
-    storeRelaxed(state.rosterEntryOffset, kEntryOffset);
-    fakeGameMemory().pid = kPid;
-    pokeInt32(kList, kEntries);
-    pokeInt32(kList + 8, 1);
-    pokeInt32(kEntries, kRecord);
-    pokeInt32(kConversation, kConversationObject);
-    pokeInt32(kConversationObject + 796, 7);
-    pokeInt32(kSceneWatch, 1);
+    placeScriptedGame(kPid, kRosterPointers);
     pokeInt32(kRosterCount, kCharacters);
-    pokeInt32(kRosterTable, kRosterPointers);
     for (int32_t i = 1; i <= kCharacters; ++i) {
       pokeInt32(kRosterPointers + 4 * static_cast<uint32_t>(i - 1), static_cast<int32_t>(rosterEntry(i)));
       pokeInt32(rosterEntry(i) + kEntryOffset, nameNumberOfSlot(i));

@@ -67,15 +67,8 @@ class BadInput : public ::testing::Test {
   void SetUp() override {
     folder = scratchFolder(std::string("bad-input-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     emptyFolder(folder);
-    std::string out, err;
-    ASSERT_EQ(runTabletool({"build", folder + "\\" + kLineTableFile, sourceFile("samples/lines.tsv"), "--key",
-                            "float"},
-                           out, err),
-              0)
-        << err;
-    ASSERT_EQ(runTabletool({"build", folder + "\\" + kNameTableFile, sourceFile("samples/names.tsv")}, out, err), 0)
-        << err;
-    ASSERT_TRUE(CopyFileA(builtProgram("Tallowick.exe").c_str(), (folder + "\\Tallowick.exe").c_str(), FALSE));
+    std::string error;
+    ASSERT_TRUE(placeToolBesideSampleTables(folder, error)) << error;
     std::string scenario = "roster 101 1\nscene 1\nconversation 1\n";
     for (int line = 50001; line < 50001 + kLines; ++line) {
       scenario += "say " + std::to_string(line) + " 1\nhold L" + std::to_string(line) + "\n";
@@ -153,7 +146,9 @@ TEST_F(BadInput, BaseNamesNoFileBesideTheToolCanHaveAreRefusedAndTheNextNameReco
     startRecording(c.baseName);
     expectReadOut(readOut(line) + (c.written ? std::string() : waiting(1, kRefusedBadPath)));
     stopRecording();
-    if (c.written) EXPECT_EQ(gbkFileBytes(recording(c.baseName)), section(line));
+    if (c.written) {
+      EXPECT_EQ(gbkFileBytes(recording(c.baseName)), section(line));
+    }
     if (HasFatalFailure()) return;
   }
 

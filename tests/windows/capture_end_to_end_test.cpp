@@ -18,7 +18,6 @@
 #include "app/texts.h"
 #include "common/gbk_utf8.h"
 #include "driver/driver.h"
-#include "tabletool/tabletool.h"
 #include "ui/control_ids.h"
 #include "windows/child_process.h"
 #include "windows/fakegame_process.h"
@@ -79,15 +78,8 @@ class CaptureEndToEnd : public ::testing::Test {
     folder = scratchFolder(std::string("capture-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     emptyFolder(folder);  // recordings, tables and hold files of an earlier run
     // Tallowick beside its two tables, built from the sample sources.
-    std::string out, err;
-    ASSERT_EQ(runTabletool({"build", folder + "\\" + kLineTableFile, sourceFile("samples/lines.tsv"), "--key",
-                            "float"},
-                           out, err),
-              0)
-        << err;
-    ASSERT_EQ(runTabletool({"build", folder + "\\" + kNameTableFile, sourceFile("samples/names.tsv")}, out, err), 0)
-        << err;
-    ASSERT_TRUE(CopyFileA(builtProgram("Tallowick.exe").c_str(), (folder + "\\Tallowick.exe").c_str(), FALSE));
+    std::string error;
+    ASSERT_TRUE(placeToolBesideSampleTables(folder, error)) << error;
   }
   void TearDown() override {
     endChild(tallowick);

@@ -4,6 +4,9 @@
 
 #include <fstream>
 
+#include "app/texts.h"
+#include "tabletool/tabletool.h"
+
 namespace {
 
 constexpr DWORD kGuardMs = 60000;
@@ -17,6 +20,20 @@ bool waitUntil(Condition done) {
 }
 
 }  // namespace
+
+bool placeToolBesideSampleTables(const std::string& folder, std::string& error) {
+  std::string out;
+  if (runTabletool({"build", folder + "\\" + kLineTableFile, sourceFile("samples/lines.tsv"), "--key", "float"}, out,
+                   error) != 0 ||
+      runTabletool({"build", folder + "\\" + kNameTableFile, sourceFile("samples/names.tsv")}, out, error) != 0) {
+    return false;
+  }
+  if (!CopyFileA(builtProgram("Tallowick.exe").c_str(), (folder + "\\Tallowick.exe").c_str(), FALSE)) {
+    error = "Tallowick.exe could not be copied: error " + std::to_string(GetLastError());
+    return false;
+  }
+  return true;
+}
 
 std::string fakeGameExe(const std::string& build) {
   return builtProgram("tools/fakegame/builds/" + build + "/Pal5.exe");

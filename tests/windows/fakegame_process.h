@@ -6,6 +6,11 @@
 
 #include "windows/child_process.h"
 
+// Fills `folder` as a player would: a copy of the built Tallowick.exe beside
+// the two lookup tables built from the sample sources. False, with the reason
+// in `error`, when one of them cannot be made.
+bool placeToolBesideSampleTables(const std::string& folder, std::string& error);
+
 // The padded copy for a build row ("row1" ... "row7") or of an unknown size
 // ("unknown").
 std::string fakeGameExe(const std::string& build);

@@ -1,29 +1,17 @@
 // The Windows side of tests/fakes/file_faults.h: wraps windowsFileCalls.
 // The wrappers are plain WINAPI functions, since the table holds pointers of
 // the system's calling convention (lambdas would not convert on 32-bit).
+#include "fakes/file_fault_plan.h"
 #include "fakes/file_faults.h"
 #include "platform/file_calls_win.h"
 
 namespace {
 
-struct FaultPlan {
-  int failAt = 0;
-  FaultMode mode = FaultMode::Once;
-  int calls = 0;
-  int failed = 0;
-  std::vector<std::string> failedCalls;
-};
-FaultPlan thePlan;
 WindowsFileCalls theSystemCalls;
 
 // Counts one call; true when it is to fail, with the error already set.
 bool failThisCall(const char* name) {
-  int number = ++thePlan.calls;
-  bool fail = thePlan.failAt > 0 &&
-              (number == thePlan.failAt || (thePlan.mode == FaultMode::FromThenOn && number > thePlan.failAt));
-  if (!fail) return false;
-  ++thePlan.failed;
-  thePlan.failedCalls.push_back(name);
+  if (!countFileCall(name)) return false;
   SetLastError(ERROR_IO_DEVICE);
   return true;
 }
@@ -102,9 +90,7 @@ BOOL WINAPI failingUnlockFile(HANDLE file, DWORD lowOffset, DWORD highOffset, DW
 void armFileFaults(int callNumber, FaultMode mode) {
   restoreWindowsFileCalls();
   theSystemCalls = windowsFileCalls;
-  thePlan = FaultPlan();
-  thePlan.failAt = callNumber;
-  thePlan.mode = mode;
+  startFileFaultPlan(callNumber, mode);
   WindowsFileCalls& calls = windowsFileCalls;
   calls.CreateFileW = failingCreateFileW;
   calls.CloseHandle = failingCloseHandle;
@@ -124,12 +110,7 @@ void armFileFaults(int callNumber, FaultMode mode) {
   calls.UnlockFile = failingUnlockFile;
 }
 
-int fileCallsMade() { return thePlan.calls; }
-int fileCallsFailed() { return thePlan.failed; }
-std::string firstFailedFileCall() { return thePlan.failedCalls.empty() ? "" : thePlan.failedCalls.front(); }
-std::vector<std::string> failedFileCalls() { return thePlan.failedCalls; }
-
 void disarmFileFaults() {
   restoreWindowsFileCalls();
-  thePlan.failAt = 0;
+  endFileFaultPlan();
 }

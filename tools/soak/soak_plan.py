@@ -183,17 +183,18 @@ def build_plan(lines, seed=20260613):
         if rewrite_at >= 0 and shown >= rewrite_at:
             model.beat("", ("rewrite",))
             rewrite_at = -1
+        change = None
         if shown >= next_scene:
             next_scene += scene_every
-            model.scene_change()
-            model.direct_line(plan.line_numbers[next_new] if next_new < len(plan.line_numbers) else 50002)
-            next_new += 1
-            model.pause()
-            continue
-        if shown >= next_roster:
+            change = (model.scene_change, 50002)
+        elif shown >= next_roster:
             next_roster += roster_every
-            model.roster_add()
-            model.direct_line(plan.line_numbers[next_new] if next_new < len(plan.line_numbers) else 50003)
+            change = (model.roster_add, 50003)
+        if change:
+            # A scene or cast change, its first line, then time for the map.
+            make_change, fallback = change
+            make_change()
+            model.direct_line(plan.line_numbers[next_new] if next_new < len(plan.line_numbers) else fallback)
             next_new += 1
             model.pause()
             continue

@@ -351,6 +351,10 @@ def main():
         f"{gui('gdi')}; USER objects {gui('user')}; between the samples {seconds:.0f} s and {cpu_ms} ms of CPU")
 
     def grew(key):
+        # A figure the system does not give (-1, GDI and USER objects under
+        # Wine) cannot be said to have grown.
+        if first_sample[key] < 0 or end_sample[key] < 0:
+            return False
         return end_sample[key] > first_sample[key] * 1.05
 
     failed = (lost or doubled or differing or readout_misses or grew("linux_private_kib") or grew("handles_listed") or

@@ -15,20 +15,14 @@
 #include "capture/speaker_scan.h"
 #include "fakes/fakes.h"
 #include "fakes/lookup/fake_lookup_table.h"
+#include "fakes/scripted_game.h"
 
 namespace capture_fixture {
 
+using namespace scripted_game;
+
 constexpr int32_t kPid = 5150;
-constexpr uint32_t kList = 0x1000;          // dialogue list header
-constexpr uint32_t kEntries = 0x1100;       // its entry array
-constexpr uint32_t kConversation = 0x2000;  // holds the conversation object's address
-constexpr uint32_t kConversationObject = 0x3000;
-constexpr uint32_t kRecord = 0x4000;        // the one dialogue record
-constexpr uint32_t kRosterCount = 0x5000;
-constexpr uint32_t kRosterTable = 0x5004;   // holds the entry-pointer array's address
-constexpr uint32_t kSceneWatch = 0x5008;
 constexpr uint32_t kRosterPointers = 0x6000;
-constexpr int32_t kEntryOffset = 8;         // name number at +8, slot at +12
 constexpr uint32_t rosterEntry(int i) { return 0x7000 + 0x20 * i; }  // entry i, from 1
 
 const std::string kRunDirectory = "C:\\Tallowick";
@@ -80,24 +74,9 @@ class CaptureTest : public ::testing::Test {
     resetFakeRecordingFile();
     resetFakeLookup();
     setRunDirectory(kRunDirectory);
-    SharedState& state = sharedState();
-    storeRelaxed(state.gamePid, kPid);
-    state.dialogueListAddr = kList;
-    state.conversationAddr = kConversation;
-    state.sceneWatchAddr = kSceneWatch;
-    storeRelaxed(state.rosterCountAddr, kRosterCount);
-    storeRelaxed(state.rosterTableAddr, kRosterTable);
-    storeRelaxed(state.rosterEntryOffset, kEntryOffset);
-
-    fakeGameMemory().pid = kPid;
-    pokeInt32(kList, kEntries);
-    pokeInt32(kList + 8, 1);
+    placeScriptedGame(kPid, kRosterPointers);
     pokeInt32(kList + 12, 0);
     pokeInt32(kList + 16, 0);
-    pokeInt32(kEntries, kRecord);
-    pokeInt32(kConversation, kConversationObject);
-    pokeInt32(kConversationObject + 796, 7);
-    pokeInt32(kSceneWatch, 1);
     setCharacters({{1, 11}, {2, 12}});
     showLine({0, 49000.0f});
 

@@ -1,6 +1,7 @@
 #include "capture/recording_format.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -448,50 +449,67 @@ IniTextSet setIniValueInText(const std::string& bytes, IniEncoding encoding, con
   return set;
 }
 
-void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset) {
-  int32_t number = 0;
-  if (asPlainNumber(key, number)) {
-    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
-                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
-    if (at != names.numbers.end() && at->number == number) return;
-    const uint32_t shortOffset = offset < kUnknownIniOffset ? static_cast<uint32_t>(offset) : kUnknownIniOffset;
-    names.numbers.insert(at, IniNumberedSection{number, shortOffset});
-    return;
-  }
+namespace {
+
+// Where `number` stands, or would stand, in the sorted numbered names.
+size_t numberedPlace(const IniSectionNames& names, int32_t number) {
+  auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
+                             [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
+  return static_cast<size_t>(at - names.numbers.begin());
+}
+
+// The same for any other key.
+size_t otherPlace(const IniSectionNames& names, const std::string& key) {
   auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
                              [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
                                return entry.first < wanted;
                              });
-  if (at == names.others.end() || at->first != key) names.others.insert(at, {key, offset});
+  return static_cast<size_t>(at - names.others.begin());
+}
+
+}  // namespace
+
+void addIniSectionName(IniSectionNames& names, const std::string& key, uint64_t offset) {
+  int32_t number = 0;
+  if (asPlainNumber(key, number)) {
+    const size_t place = numberedPlace(names, number);
+    if (place < names.numbers.size() && names.numbers[place].number == number) return;
+    const uint32_t shortOffset = offset < kUnknownIniOffset ? static_cast<uint32_t>(offset) : kUnknownIniOffset;
+    names.numbers.insert(names.numbers.begin() + static_cast<std::ptrdiff_t>(place),
+                         IniNumberedSection{number, shortOffset});
+    return;
+  }
+  const size_t place = otherPlace(names, key);
+  if (place == names.others.size() || names.others[place].first != key) {
+    names.others.insert(names.others.begin() + static_cast<std::ptrdiff_t>(place), {key, offset});
+  }
 }
 
 bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset) {
   int32_t number = 0;
   if (asPlainNumber(key, number)) {
-    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
-                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
-    if (at == names.numbers.end() || at->number != number || at->offset == kUnknownIniOffset) return false;
-    offset = at->offset;
+    const size_t place = numberedPlace(names, number);
+    if (place == names.numbers.size() || names.numbers[place].number != number ||
+        names.numbers[place].offset == kUnknownIniOffset) {
+      return false;
+    }
+    offset = names.numbers[place].offset;
     return true;
   }
-  auto at = std::lower_bound(names.others.begin(), names.others.end(), key,
-                             [](const std::pair<std::string, uint64_t>& entry, const std::string& wanted) {
-                               return entry.first < wanted;
-                             });
-  if (at == names.others.end() || at->first != key) return false;
-  offset = at->second;
+  const size_t place = otherPlace(names, key);
+  if (place == names.others.size() || names.others[place].first != key) return false;
+  offset = names.others[place].second;
   return true;
 }
 
 bool hasIniSectionName(const IniSectionNames& names, const std::string& key) {
-  uint64_t offset = 0;
   int32_t number = 0;
   if (asPlainNumber(key, number)) {
-    auto at = std::lower_bound(names.numbers.begin(), names.numbers.end(), number,
-                               [](const IniNumberedSection& entry, int32_t wanted) { return entry.number < wanted; });
-    return at != names.numbers.end() && at->number == number;
+    const size_t place = numberedPlace(names, number);
+    return place < names.numbers.size() && names.numbers[place].number == number;
   }
-  return findIniSectionOffset(names, key, offset);
+  const size_t place = otherPlace(names, key);
+  return place < names.others.size() && names.others[place].first == key;
 }
 
 bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_writer.h"
+#include "recording/recording_writer.h"
 #include "../median_time.h"
 
 namespace {

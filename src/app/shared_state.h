@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_file.h"
+#include "recording/recording_file.h"
 #include "platform/worker_thread.h"
 
 // Slots 1 to 9999 have an entry; index 0 is unused so that slot s is entry s.
 constexpr int32_t kSpeakerSlotCount = 9999;
 
-// A key write the recording file refused, waiting to be made again.
-struct PendingRecordingWrite {
-  std::string path;           // the file it is meant for, whatever is recorded meanwhile
-  std::string section, key, value;
-  RecordingKeyWrite refusal;  // why the file refused it last
+// The key writes one recording file refused, waiting to be made again.
+struct PendingRecordingFile {
+  std::string identity;                // the file (recordingFileKey), however it was named
+  std::string path;                    // the name it was first written under
+  std::vector<RecordingWrite> writes;  // oldest first
+  RecordingKeyWrite refusal;           // why the file refused them last
 };
 
 struct SharedState {
@@ -51,8 +52,9 @@ struct SharedState {
   // Scan generation: starting a scan makes any earlier worker stop at its next
   // read and write nothing more (in place of killing the thread).
   std::atomic<uint32_t> scanGeneration{0};
-  // Key writes the recording files refused, oldest first (window thread).
-  std::vector<PendingRecordingWrite> pendingWrites;
+  // Key writes the recording files refused, one queue per file, in the order
+  // the files first refused (window thread).
+  std::vector<PendingRecordingFile> pendingWrites;
   std::string readOutText;         // what the read-out shows above the pending-writes notice
   std::string pendingNoticeShown;  // that notice as shown now; empty: none
 };

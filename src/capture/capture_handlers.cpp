@@ -4,7 +4,7 @@
 #include "app/texts.h"
 #include "capture/conversation_tracker.h"
 #include "capture/line_resolution.h"
-#include "capture/pending_writes.h"
+#include "recording/pending_writes.h"
 #include "capture/recording_control.h"
 #include "capture/speaker_scan.h"
 #include "ui/controls.h"
@@ -12,7 +12,7 @@
 void trackerTick() {
   SharedState& state = sharedState();
   trackConversation();
-  retryPendingWrites(state.recordingIniPath);  // before a new line, which must not overtake them
+  retryPendingWrites();  // before a new line, which must not overtake them
   if (isNewLine(state.currentLineId, state.lastLineId)) resolveNewLine();
   checkRescan();
 }
@@ -31,10 +31,20 @@ void onDiscardButtonClicked() {
 
 void onWindowClosing() {
   for (;;) {
-    retryAllPendingWrites();
+    retryPendingWrites();
     std::string report = unwrittenLinesReport();
     if (report.empty()) return;
     if (!askRetryOrGiveUp(report)) break;
   }
-  sharedState().pendingWrites.clear();  // the player chose to close without them
+  giveUpPendingWrites();  // the player chose to close without them
 }
+
+bool onSessionEnding(std::string& blockReason) {
+  retryPendingWrites();
+  const int32_t lines = pendingLineCountOfAllFiles();
+  if (lines == 0) return true;
+  blockReason = std::to_string(lines) + kSessionBlockReason;
+  return false;
+}
+
+void onSessionEnd() { retryPendingWrites(); }

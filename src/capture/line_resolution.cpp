@@ -4,7 +4,7 @@
 
 #include "app/shared_state.h"
 #include "app/texts.h"
-#include "capture/pending_writes.h"
+#include "recording/pending_writes.h"
 #include "lookup/lookup_table.h"
 #include "process/game_memory.h"
 

@@ -7,7 +7,8 @@
 #include "app/shared_state.h"
 #include "app/startup.h"
 #include "app/texts.h"
-#include "capture/pending_writes.h"
+#include "recording/pending_writes.h"
+#include "recording/recording_file.h"
 #include "capture/speaker_scan.h"
 #include "lookup/lookup_table.h"
 #include "lookup/table_format.h"
@@ -39,6 +40,11 @@ static std::string tableOpenReason(int32_t code) {
   }
 }
 
+static void addNoticeLine(std::string& notice, const std::string& line) {
+  if (!notice.empty()) notice += "\r\n";
+  notice += line;
+}
+
 // Opens one lookup table; a table that did not open adds a line to `notice`.
 // Still open from a recording ended with 按钮2 is not a failure: that table is
 // used as it stands.
@@ -46,8 +52,7 @@ static void openLookupTable(const char* fileName, const char* alias, std::string
   if (openTable(runDirectoryFile(fileName), alias)) return;
   int32_t code = lastTableError();
   if (code == kAlreadyOpen) return;
-  if (!notice.empty()) notice += "\r\n";
-  notice += kTableOpenFailed + std::string(fileName) + tableOpenReason(code);
+  addNoticeLine(notice, kTableOpenFailed + std::string(fileName) + tableOpenReason(code));
 }
 
 void startRecording() {
@@ -65,6 +70,14 @@ void startRecording() {
   openLookupTable(kLineTableFile, "a", notice);
   openLookupTable(kNameTableFile, "b", notice);
   state.recordingIniPath = runDirectoryFile(readEditText(ControlId::编辑框1) + kRecordingSuffix);
+  // What an interrupted replacement of the file left (a crash, a power loss)
+  // is put right before anything is added, and the player told.
+  switch (recoverRecording(state.recordingIniPath)) {
+    case RecordingRecovery::CopyTakenBack:
+    case RecordingRecovery::MendedFromJournal: addNoticeLine(notice, kRecordingRecovered); break;
+    case RecordingRecovery::Failed: addNoticeLine(notice, kRecordingNotRecovered); break;
+    case RecordingRecovery::Nothing: break;
+  }
   if (!notice.empty()) showReadOut(notice);
   setTimerPeriod(ControlId::时钟1, kCaptureTickMs);
   setButtonCaption(ControlId::按钮1, kStopRecording);
@@ -76,7 +89,7 @@ void stopRecording() {
   closeAllTables();
   // What still waits after this try is made when recording into this file
   // starts again, or when the window closes.
-  retryPendingWrites(sharedState().recordingIniPath);
+  retryPendingWrites();
 }
 
 void discardLastLine() {
@@ -86,7 +99,7 @@ void discardLastLine() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kDiscardWaitMs));
   // The blanking joins the writes still waiting for the file, if any: a line
   // that waits itself is then written blank.
-  retryPendingWrites(state.recordingIniPath);
+  retryPendingWrites();
   writeRecordingLine(state.recordingIniPath, std::to_string(state.lastLineId), "", "");
   showReadOut(std::string());
 }

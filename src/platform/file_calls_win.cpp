@@ -1,11 +1,14 @@
 #include "platform/file_calls_win.h"
 
 static const WindowsFileCalls kSystemFileCalls = {
-    ::CreateFileW,      ::CloseHandle,      ::ReadFile,         ::WriteFile,
-    ::SetFilePointer,   ::SetFilePointerEx, ::GetFileSize,      ::GetFileSizeEx,
-    ::SetEndOfFile,     ::FlushFileBuffers, ::GetFileAttributesExW, ::GetFullPathNameW,
-    ::MoveFileExW,      ::DeleteFileW,      ::LockFile,         ::UnlockFile,
-    ::GetTickCount,     ::Sleep,
+    ::CreateFileW,          ::CloseHandle,        ::ReadFile,
+    ::WriteFile,            ::SetFilePointer,     ::SetFilePointerEx,
+    ::GetFileSize,          ::GetFileSizeEx,      ::SetEndOfFile,
+    ::FlushFileBuffers,     ::GetFileAttributesExW, ::SetFileAttributesW,
+    ::GetFileInformationByHandle, ::GetFileInformationByHandleEx, ::GetFullPathNameW,
+    ::MoveFileExW,          ::ReplaceFileW,       ::DeleteFileW,
+    ::LockFile,             ::UnlockFile,         ::GetTickCount,
+    ::Sleep,
 };
 
 WindowsFileCalls windowsFileCalls = kSystemFileCalls;

@@ -23,8 +23,12 @@ struct WindowsFileCalls {
   decltype(&::SetEndOfFile) SetEndOfFile;
   decltype(&::FlushFileBuffers) FlushFileBuffers;
   decltype(&::GetFileAttributesExW) GetFileAttributesExW;
+  decltype(&::SetFileAttributesW) SetFileAttributesW;
+  decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;      // recording file: its stamp
+  decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;  // and its change time
   decltype(&::GetFullPathNameW) GetFullPathNameW;
   decltype(&::MoveFileExW) MoveFileExW;
+  decltype(&::ReplaceFileW) ReplaceFileW;
   decltype(&::DeleteFileW) DeleteFileW;
   decltype(&::LockFile) LockFile;
   decltype(&::UnlockFile) UnlockFile;

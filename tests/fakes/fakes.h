@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_file.h"
+#include "recording/recording_file.h"
 #include "ui/controls.h"
 
 // ---- Controls: remembers every value, and logs the calls in order.
@@ -67,6 +67,7 @@ void resetFakeSystem();
 
 // ---- Recording file (fakes/recording): logs every key written; refuses them
 // all while told to. Linked by the capture's tests in place of the real writer.
+// Names a file as Windows does: ASCII letters in either case are one file.
 struct FakeIniWrite {
   std::string section, key, value, path;
   bool operator==(const FakeIniWrite& other) const {
@@ -76,7 +77,8 @@ struct FakeIniWrite {
 struct FakeRecordingFile {
   std::vector<FakeIniWrite> writes;                          // the keys written, in order
   RecordingKeyWrite refusal = RecordingKeyWrite::Written;    // what a write meets; Written: taken
-  int refused = 0;                                           // writes refused
+  int refused = 0;                                           // batches refused
+  RecordingRecovery recovery = RecordingRecovery::Nothing;   // what starting a recording puts right
 };
 FakeRecordingFile& fakeRecordingFile();
 void resetFakeRecordingFile();

@@ -15,8 +15,10 @@
 
 #include "app/shared_state.h"
 #include "app/texts.h"
-#include "capture/pending_writes.h"
-#include "capture/recording_format.h"
+#include "recording/pending_writes.h"
+#include "recording/recording_file.h"
+#include "recording/recording_format.h"
+#include "recording/recording_writer.h"
 #include "fakes/file_faults.h"
 #include "fakes/scratch_files.h"
 #include "ui/controls.h"
@@ -54,16 +56,20 @@ const std::vector<Line> kAfterwards = {
     {"50002", "\xC9\xF2\xC7\xE0", "second line again"},
 };
 
-struct KeyWrite {
-  std::string section, key, value;
-};
+using KeyWrite = RecordingWrite;
 
-// What the system's writer makes of `before` after `writes`.
+// What the system's writer makes of `before` after the first `count` writes.
 std::string withWrites(const std::string& before, const std::vector<KeyWrite>& writes, size_t count) {
-  IniDocument document;
-  parseIni(before, IniEncoding::Gbk, document);
-  for (size_t i = 0; i < count; ++i) setIniValue(document, writes[i].section, writes[i].key, writes[i].value);
-  return serializeIni(document);
+  return iniTextAfterWrites(before, IniEncoding::Gbk,
+                            std::vector<KeyWrite>(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count)));
+}
+
+// The writes waiting for `path`, from the queues themselves.
+std::vector<KeyWrite> waitingWrites(const std::string& path) {
+  for (const PendingRecordingFile& file : sharedState().pendingWrites) {
+    if (file.identity == recordingFileKey(path)) return file.writes;
+  }
+  return {};
 }
 
 class RecordingFaults : public ::testing::Test {
@@ -102,6 +108,9 @@ class RecordingFaults : public ::testing::Test {
       EXPECT_FALSE(existedBefore) << "the recording file vanished";
       return;
     }
+    // A new file that could not be filled, and then not even removed (every
+    // call failing from then on), is left empty: a recording without lines.
+    if (!existedBefore && now.empty()) return;
     if (existedBefore && now == before) return;
     for (size_t count = 1; count <= writes.size(); ++count) {
       if (now == withWrites(before, writes, count)) return;
@@ -114,11 +123,8 @@ class RecordingFaults : public ::testing::Test {
   void play(const Line& line) {
     std::string before = readFileBytes(path_);
     bool existed = fileExists();
-    std::vector<KeyWrite> waiting;
-    for (const PendingRecordingWrite& write : sharedState().pendingWrites) {
-      if (write.path == path_) waiting.push_back(KeyWrite{write.section, write.key, write.value});
-    }
-    retryPendingWrites(path_);
+    const std::vector<KeyWrite> waiting = waitingWrites(path_);
+    retryPendingWrites();
     expectWholeStep(before, existed, waiting);
 
     before = readFileBytes(path_);
@@ -174,7 +180,7 @@ class RecordingFaults : public ::testing::Test {
     for (const Line& line : kEvening) play(line);
     disarmFileFaults();
     for (const Line& line : kAfterwards) play(line);
-    retryPendingWrites(path_);
+    retryPendingWrites();
   }
 
   std::string dir_, path_;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/texts.h"
-#include "capture/recording_file.h"
-#include "capture/recording_path.h"
+#include "recording/recording_file.h"
+#include "recording/recording_path.h"
 #include "fakes/scratch_files.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "capture/pending_writes.h"
-#include "capture/recording_file.h"
+#include "recording/pending_writes.h"
+#include "recording/recording_file.h"
 #include "fakes/scratch_files.h"
 #include "platform/file_calls_posix.h"
-#include "platform/recording_disk.h"
+#include "recording/recording_disk.h"
 
 namespace {
 
@@ -147,18 +147,18 @@ int recordScene(const std::string& run, const std::string& other, int refuseFrom
     if (number == refuseTo) theRefusing.refusals = 0;
     ++number;
     if (*step.path != state.recordingIniPath) {
-      retryPendingWrites(state.recordingIniPath);  // the stop of the recording before
+      retryPendingWrites();  // the stop of the recording before
       state.recordingIniPath = *step.path;
     }
-    retryPendingWrites(state.recordingIniPath);
+    retryPendingWrites();
     if (step.section != nullptr) writeRecordingLine(*step.path, step.section, step.speaker, step.text);
     if (step.blank) {
-      retryPendingWrites(state.recordingIniPath);
+      retryPendingWrites();
       writeRecordingLine(*step.path, step.section, "", "");
     }
   }
   if (number == refuseTo) theRefusing.refusals = 0;
-  retryAllPendingWrites();  // closing the window
+  retryPendingWrites();  // closing the window
   return theRefusing.refused;
 }
 
@@ -187,7 +187,9 @@ TEST_F(RecordingRefusals, FilesEndAsIfTheRefusalsHadNeverBeen) {
     EXPECT_GT(recordScene(folder + "/run.ini", folder + "/other.ini", c.from, c.to, c.error), 0);
     EXPECT_EQ(readFileBytes(folder + "/run.ini"), run);
     EXPECT_EQ(readFileBytes(folder + "/other.ini"), other);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/run.ini.new"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().extension(), ".ini") << "left beside the recordings: " << entry.path();
+    }
     EXPECT_TRUE(sharedState().pendingWrites.empty());
   }
 }

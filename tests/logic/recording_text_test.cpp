@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_format.h"
+#include "recording/recording_format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_writer.h"
+#include "recording/recording_writer.h"
 #include "fakes/scratch_files.h"
 
 namespace {

@@ -64,6 +64,24 @@ BOOL WINAPI failingGetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS lev
   if (failThisCall("GetFileAttributesExW")) return FALSE;
   return theSystemCalls.GetFileAttributesExW(name, level, data);
 }
+BOOL WINAPI failingSetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  if (failThisCall("SetFileAttributesW")) return FALSE;
+  return theSystemCalls.SetFileAttributesW(name, attributes);
+}
+BOOL WINAPI failingGetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (failThisCall("GetFileInformationByHandle")) return FALSE;
+  return theSystemCalls.GetFileInformationByHandle(file, info);
+}
+BOOL WINAPI failingGetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                                DWORD size) {
+  if (failThisCall("GetFileInformationByHandleEx")) return FALSE;
+  return theSystemCalls.GetFileInformationByHandleEx(file, kind, info, size);
+}
+BOOL WINAPI failingReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                                LPVOID reserved) {
+  if (failThisCall("ReplaceFileW")) return FALSE;
+  return theSystemCalls.ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
 DWORD WINAPI failingGetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
   if (failThisCall("GetFullPathNameW")) return 0;
   return theSystemCalls.GetFullPathNameW(name, size, buffer, filePart);
@@ -103,6 +121,10 @@ void armFileFaults(int callNumber, FaultMode mode) {
   calls.SetEndOfFile = failingSetEndOfFile;
   calls.FlushFileBuffers = failingFlushFileBuffers;
   calls.GetFileAttributesExW = failingGetFileAttributesExW;
+  calls.SetFileAttributesW = failingSetFileAttributesW;
+  calls.GetFileInformationByHandle = failingGetFileInformationByHandle;
+  calls.GetFileInformationByHandleEx = failingGetFileInformationByHandleEx;
+  calls.ReplaceFileW = failingReplaceFileW;
   calls.GetFullPathNameW = failingGetFullPathNameW;
   calls.MoveFileExW = failingMoveFileExW;
   calls.DeleteFileW = failingDeleteFileW;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/texts.h"
-#include "capture/recording_file.h"
+#include "recording/recording_file.h"
 #include "lookup/lookup_table.h"
 #include "platform/gbk_wide_win.h"
 #include "tabletool/tabletool.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/texts.h"
-#include "capture/recording_file.h"
+#include "recording/recording_file.h"
 #include "platform/gbk_wide_win.h"
-#include "platform/recording_disk.h"
+#include "recording/recording_disk.h"
 #include "windows/child_process.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_file.h"
-#include "capture/recording_writer.h"
+#include "recording/recording_file.h"
+#include "recording/recording_writer.h"
 #include "platform/gbk_wide_win.h"
 #include "windows/child_process.h"
 

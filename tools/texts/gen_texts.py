@@ -49,6 +49,13 @@ TEXTS = [
     # then the choice.
     ("kUnwrittenLines", "句未能写入："),
     ("kUnwrittenChoice", "重试：再写一次；取消：不写入这些句子，关闭本工具。"),
+    # Why Windows should wait before ending the session: the number of lines,
+    # then this.
+    ("kSessionBlockReason", "句对白尚未写入记录文件"),
+    # In the read-out when recording starts into a file whose replacement was
+    # interrupted last time (a crash or a power loss).
+    ("kRecordingRecovered", "上次未写完的记录文件已从临时副本恢复"),
+    ("kRecordingNotRecovered", "上次未写完的记录文件无法从临时副本恢复"),
     # Shown in the read-out when recording starts and a lookup table did not
     # open: the prefix, the table's file name, then the reason.
     ("kTableOpenFailed", "未能打开"),

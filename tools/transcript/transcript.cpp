@@ -4,7 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "capture/recording_format.h"
+#include "recording/recording_format.h"
 #include "common/gbk_utf8.h"
 #include "transcript/json_text.h"
 

@@ -2,7 +2,7 @@
 // written once the file takes writes again; the read-out says how many wait
 // and why; 按钮2, stopping, starting again and closing the window take them
 // along.
-#include "capture/pending_writes.h"
+#include "recording/pending_writes.h"
 
 #include "capture/capture_handlers.h"
 #include "capture_fixture.h"
@@ -55,10 +55,13 @@ TEST_F(PendingWritesTest, RefusedLinesWaitInOrderAndAreWrittenOnceTheFileTakesTh
 
   accept();
   trackerTick();
+  // Every write in its order, the line recorded again included: merging its
+  // two versions would not always give the same file.
   EXPECT_EQ(fakeRecordingFile().writes,
             (std::vector<FakeIniWrite>{key("50001", "s", "Ana"), key("50001", "c", "line one"),
-                                       key("50002", "s", "Bo"), key("50002", "c", "line two"),
-                                       key("50003", "s", "Ana"), key("50003", "c", "line three")}));
+                                       key("50002", "s", "Ana"), key("50002", "c", "line two"),
+                                       key("50003", "s", "Ana"), key("50003", "c", "line three"),
+                                       key("50002", "s", "Bo"), key("50002", "c", "line two")}));
   EXPECT_EQ(readOut(), shown("Bo", "line two"));  // the current line alone again
   EXPECT_TRUE(sharedState().pendingWrites.empty());
 }
@@ -92,6 +95,7 @@ TEST_F(PendingWritesTest, ButtonTwoBlanksALineThatStillWaits) {
   tickShowing(50003);
   EXPECT_EQ(fakeRecordingFile().writes,
             (std::vector<FakeIniWrite>{key("50001", "s", "Ana"), key("50001", "c", "line one"),
+                                       key("50002", "s", "Ana"), key("50002", "c", "line two"),
                                        key("50002", "s", ""), key("50002", "c", ""),
                                        key("50003", "s", "Ana"), key("50003", "c", "line three")}));
   EXPECT_EQ(readOut(), shown("Ana", "line three"));
@@ -104,26 +108,32 @@ TEST_F(PendingWritesTest, StopTriesOnceMoreAndWhatStillWaitsKeepsItsFile) {
   EXPECT_EQ(fakeRecordingFile().refused, 2);
   EXPECT_EQ(readOut(), shown("Ana", "line one") + "\r\n" + notice(1, kRefusedInUse));
 
-  // Another file meanwhile: its lines are written, the waiting ones are left
-  // for their own file and not shown as this recording's.
+  // Another file meanwhile, named as the first in other capitals: the same
+  // file, so its line waits behind the first's.
+  fakeControls().texts[ControlId::编辑框1] = "RUN";
+  onStartButtonClicked();
+  tickShowing(50002);
+  EXPECT_EQ(pendingLineCount(path), 2);
+  EXPECT_EQ(readOut(), shown("Ana", "line two") + "\r\n" + notice(2, kRefusedInUse));
+  onStartButtonClicked();
+
+  // A file of its own: its lines are written as soon as the files take writes
+  // again, and the waiting ones go to their own file under its first name,
+  // in their order.
   accept();
   fakeControls().texts[ControlId::编辑框1] = "other";
   onStartButtonClicked();
-  tickShowing(50002);
+  tickShowing(50003);
   const std::string other = sharedState().recordingIniPath;
   EXPECT_EQ(fakeRecordingFile().writes,
-            (std::vector<FakeIniWrite>{{"50002", "s", "Ana", other}, {"50002", "c", "line two", other}}));
-  EXPECT_EQ(readOut(), shown("Ana", "line two"));
-  EXPECT_EQ(pendingLineCount(path), 1);
+            (std::vector<FakeIniWrite>{key("50001", "s", "Ana"), key("50001", "c", "line one"),
+                                       key("50002", "s", "Ana"), key("50002", "c", "line two"),
+                                       {"50003", "s", "Ana", other}, {"50003", "c", "line three", other}}));
+  EXPECT_EQ(readOut(), shown("Ana", "line three"));
+  EXPECT_EQ(pendingLineCount(path), 0);
   onStartButtonClicked();
-
-  // Recording into the first file again: its line is written first.
   fakeControls().texts[ControlId::编辑框1] = "run";
   onStartButtonClicked();
-  tickShowing(50003);
-  EXPECT_EQ(std::vector<FakeIniWrite>(fakeRecordingFile().writes.begin() + 2, fakeRecordingFile().writes.end()),
-            (std::vector<FakeIniWrite>{key("50001", "s", "Ana"), key("50001", "c", "line one"),
-                                       key("50003", "s", "Ana"), key("50003", "c", "line three")}));
 
   // A stop that finds the file free again writes what waits.
   refuse(RecordingKeyWrite::InUse);

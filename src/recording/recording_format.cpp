@@ -1,4 +1,4 @@
-#include "capture/recording_format.h"
+#include "recording/recording_format.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "capture/recording_path.h"
+#include "recording/recording_path.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,0 +1,375 @@
+#include "recording/recording_writer.h"
+
+#include "platform/gbk_text.h"
+#include "recording/recording_policy.h"
+
+namespace {
+
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr size_t kUtf8MarkLength = 3;
+
+bool startsWith(const std::string& text, const char* prefix, size_t length) {
+  return text.size() >= length && text.compare(0, length, prefix, length) == 0;
+}
+
+// The writes as the file holds their texts: UTF-8 in a file with a byte order mark.
+std::vector<RecordingWrite> asFileTexts(bool utf8, const std::vector<RecordingWrite>& writes, size_t first) {
+  std::vector<RecordingWrite> texts(writes.begin() + static_cast<std::ptrdiff_t>(first), writes.end());
+  if (!utf8) return texts;
+  for (RecordingWrite& write : texts) {
+    std::string converted;
+    gbkToUtf8Text(write.section, converted);
+    write.section.swap(converted);
+    gbkToUtf8Text(write.key, converted);
+    write.key.swap(converted);
+    gbkToUtf8Text(write.value, converted);
+    write.value.swap(converted);
+  }
+  return texts;
+}
+
+uint64_t fingerprintOf(const std::vector<RecordingWrite>& writes, size_t count) {
+  uint64_t hash = 1469598103934665603u;  // FNV-1a, with a separator after each text
+  auto add = [&](const std::string& text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211u;
+    hash = (hash ^ 0x100u) * 1099511628211u;
+  };
+  for (size_t i = 0; i < count && i < writes.size(); ++i) {
+    add(writes[i].section);
+    add(writes[i].key);
+    add(writes[i].value);
+  }
+  return hash;
+}
+
+uint64_t markLength(const RecordingWriter& writer) { return writer.hasByteOrderMark ? kUtf8MarkLength : 0; }
+
+// A try that met a file another program changed: read it again and redo.
+enum class Try { Written, Unchanged, Failed, Unsupported, FileChanged, NotAtEnd };
+
+// Whether `key` of the section further up already holds `value`, from that
+// section's bytes alone (a scene played again writes the texts it has): read
+// where the index says the section starts, in a tidy file nobody has touched.
+bool holdsValueAlready(const RecordingWriter& writer, const std::string& wanted, const RecordingWrite& write) {
+  uint64_t offset = 0;
+  if (!findIniSectionOffset(writer.index.names, wanted, offset)) return false;
+  offset += markLength(writer);
+  for (size_t length = 4096; length <= 65536; length *= 4) {
+    std::string bytes;
+    RecordingFileStamp stamp;
+    if (readRecordingFilePart(writer.path, offset, length, bytes, stamp) != RecordingFileOutcome::Done ||
+        stamp != writer.stamp) {
+      return false;
+    }
+    IniDocument part;
+    part.encoding = writer.index.encoding;
+    part.sections.resize(2);
+    if (!firstIniSection(bytes, part.encoding, offset + bytes.size() >= stamp.size, part.sections[1])) continue;
+    if (iniSectionKey(part.sections[1].name, part.encoding) != wanted) return false;
+    part.firstSectionByName.emplace(wanted, 1);
+    return setIniValue(part, write.section, write.key, write.value).change == IniChange::None;
+  }
+  return false;
+}
+
+// Adopts the stamp a write of ours left, when it is only ours: the file must
+// be exactly as long as we made it, or another program wrote at the same time.
+void adoptStamp(RecordingWriter& writer, const RecordingFileStamp& stamp, uint64_t expectedSize) {
+  writer.stamp = stamp;
+  writer.holdsFile = stamp.size == expectedSize;
+}
+
+// A batch the held index decides alone: new sections, or keys of the file's
+// last section, added at the end of a tidy file nobody has touched since our
+// last look; keys further up only when they already hold their values.
+// NotAtEnd when the whole file is needed.
+Try appendAtEnd(RecordingWriter& writer, const std::vector<RecordingWrite>& writes) {
+  const IniEncoding encoding = writer.index.encoding;
+  IniDocument tail;
+  tail.encoding = encoding;
+  tail.sections.resize(1);
+  tail.sections.push_back(writer.index.lastSection);
+  const std::string lastKey = iniSectionKey(writer.index.lastSection.name, encoding);
+  if (writer.index.lastSectionIsFirstOfName && !lastKey.empty()) tail.firstSectionByName.emplace(lastKey, 1);
+
+  std::string addition;
+  std::vector<std::pair<std::string, uint64_t>> addedNames;  // and where they start in the text
+  bool readsBack = true;
+  bool looked = false;  // a section further up was read, which checked the stamp
+  const uint64_t textEnd = writer.stamp.size - markLength(writer);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const RecordingWrite& write = writes[i];
+    const std::string wanted = iniSectionKey(write.section, encoding);
+    const bool inTail = tail.firstSectionByName.count(wanted) != 0;
+    if (!wanted.empty() && !inTail && hasIniSectionName(writer.index.names, wanted)) {
+      if (!holdsValueAlready(writer, wanted, write)) return Try::NotAtEnd;
+      looked = true;
+      continue;
+    }
+    // A value that reads back otherwise than written is seen re-read by the
+    // writes after it: only the last may be one.
+    if (!readsBack) return Try::NotAtEnd;
+    IniSetResult set = setIniValue(tail, write.section, write.key, write.value);
+    if (set.change == IniChange::None) continue;
+    const bool atEnd = set.change == IniChange::AddedSection ||
+                       (set.change == IniChange::AddedKey && set.sectionIndex + 1 == tail.sections.size());
+    if (!atEnd) return Try::NotAtEnd;
+    const IniSection& added = tail.sections.back();
+    if (set.change == IniChange::AddedSection) {
+      if (!wanted.empty()) addedNames.emplace_back(wanted, textEnd + addition.size());
+      addition += serializeIniSection(added);
+    } else {
+      addition += serializeIniKey(added.keys.back());
+    }
+    readsBack = set.readsBackTheSame;
+  }
+  RecordingFileStamp stamp;
+  if (addition.empty()) {
+    // Nothing to add: still, the file must be the one we hold.
+    if (looked) return Try::Unchanged;
+    switch (stampRecordingFile(writer.path, stamp)) {
+      case RecordingFileOutcome::Done: return stamp == writer.stamp ? Try::Unchanged : Try::FileChanged;
+      case RecordingFileOutcome::Refused: return Try::Failed;
+      default: return Try::FileChanged;
+    }
+  }
+
+  switch (appendToRecordingFile(writer.path, writer.stamp, writer.stamp.size, addition, stamp)) {
+    case RecordingFileOutcome::Done: break;
+    case RecordingFileOutcome::Refused: return Try::Failed;
+    default: return Try::FileChanged;
+  }
+  for (const auto& name : addedNames) addIniSectionName(writer.index.names, name.first, name.second);
+  if (!addedNames.empty()) writer.index.lastSectionIsFirstOfName = true;
+  writer.index.lastSection = tail.sections.back();
+  writer.fileIsNormalized = readsBack;
+  adoptStamp(writer, stamp, writer.stamp.size + addition.size());
+  return Try::Written;
+}
+
+// Many writes at once (a queue that waited a long time): made on one document
+// of the file instead of one pass over its text each. A document read from a
+// text it was written from is that text's document again, unless a value
+// reads back otherwise, so the text is read again only then, and at first
+// until reading and writing agree.
+std::string textAfterManyWrites(const std::string& text, IniEncoding encoding,
+                                const std::vector<RecordingWrite>& writes) {
+  IniDocument document;
+  std::string current = text;
+  for (;;) {
+    parseIni(current, encoding, document);
+    std::string again = serializeIni(document);
+    if (again == current) break;
+    current.swap(again);
+  }
+  bool changed = false;
+  for (const RecordingWrite& write : writes) {
+    IniSetResult set = setIniValue(document, write.section, write.key, write.value);
+    if (set.change == IniChange::None) continue;
+    changed = true;
+    if (set.readsBackTheSame) continue;
+    current = serializeIni(document);
+    parseIni(current, encoding, document);
+  }
+  return changed ? serializeIni(document) : text;
+}
+
+// The text after the writes, and whether it is tidy (reads back as it is).
+bool applyWrites(const std::string& text, IniEncoding encoding, bool textIsNormalized,
+                 const std::vector<RecordingWrite>& writes, std::string& result) {
+  constexpr size_t kMostWritesOnText = 4;
+  if (writes.size() > kMostWritesOnText) {
+    result = textAfterManyWrites(text, encoding, writes);
+    return iniTextIsNormalized(result, encoding);
+  }
+  // A few writes: each on the text, as the system's writer makes it, which
+  // builds no document of the whole file.
+  bool normalized = textIsNormalized;
+  result = text;
+  std::string next;
+  for (const RecordingWrite& write : writes) {
+    IniTextSet set = setIniValueInText(result, encoding, write.section, write.key, write.value, next);
+    if (set.result.change == IniChange::None) continue;
+    result.swap(next);
+    normalized = normalized && set.result.readsBackTheSame;
+  }
+  return normalized || iniTextIsNormalized(result, encoding);
+}
+
+// The batch worked out on the whole file, read afresh: appended when the
+// writes only add at its end (or nothing changes but a NUL tail to cut),
+// otherwise replaced through a new copy. `heldIndex`: the index is the file's
+// as long as the file still has the stamp we last saw.
+Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& writes, bool heldIndex) {
+  writer.holdsFile = false;
+  RecordingFileStamp stamp;
+  std::string bytes;
+  const RecordingFileOutcome read = readRecordingFile(writer.path, bytes, stamp);
+  if (read == RecordingFileOutcome::Refused) return Try::Failed;
+  const bool exists = read == RecordingFileOutcome::Done;
+  if (startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2)) return Try::Unsupported;
+  // A NUL tail (a power loss) is cut off before anything is added.
+  const uint64_t keepLength = lengthWithoutNulTail(bytes);
+  bytes.resize(keepLength);
+  const bool hadByteOrderMark = writer.hasByteOrderMark;
+  writer.hasByteOrderMark = startsWith(bytes, kUtf8Mark, kUtf8MarkLength);
+  if (writer.hasByteOrderMark) bytes.erase(0, kUtf8MarkLength);
+  const IniEncoding encoding = writer.hasByteOrderMark ? IniEncoding::Utf8 : IniEncoding::Gbk;
+  heldIndex = heldIndex && exists && writer.fileExists && stamp == writer.stamp &&
+              hadByteOrderMark == writer.hasByteOrderMark && keepLength == stamp.size;
+  const bool wasNormalized = heldIndex ? writer.fileIsNormalized : iniTextIsNormalized(bytes, encoding);
+  writer.fileExists = exists;
+
+  std::string text;
+  const bool normalized = applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes, 0), text);
+  const uint64_t mark = markLength(writer);
+  const bool onlyAdds = exists && text.size() >= bytes.size() &&
+                        text.compare(0, bytes.size(), bytes) == 0;
+  if (onlyAdds && text.size() == bytes.size() && keepLength == stamp.size) {
+    if (!heldIndex) indexIniText(bytes, encoding, writer.index);
+    writer.fileIsNormalized = wasNormalized;
+    writer.stamp = stamp;
+    writer.holdsFile = true;
+    return Try::Unchanged;
+  }
+
+  RecordingFileStamp written;
+  RecordingFileOutcome outcome;
+  uint64_t expectedSize = mark + text.size();
+  if (onlyAdds) {
+    const std::string addition = text.substr(bytes.size());
+    bytes.clear();
+    bytes.shrink_to_fit();
+    outcome = appendToRecordingFile(writer.path, stamp, keepLength, addition, written);
+  } else {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    const std::string content = writer.hasByteOrderMark ? kUtf8Mark + text : std::string();
+    const std::string& whole = writer.hasByteOrderMark ? content : text;
+    if (!exists) {
+      outcome = createRecordingFile(writer.path, whole, written);
+    } else {
+      outcome = writeRecordingCopy(writer.path, whole);
+      if (outcome != RecordingFileOutcome::Done) return Try::Failed;
+      outcome = swapInRecordingCopy(writer.path, stamp, written);
+      if (outcome == RecordingFileOutcome::Refused) {
+        // The copy is kept: the next try only swaps it in (policy rule 3).
+        writer.stamp = stamp;
+        writer.copyKept = true;
+        indexIniText(text, encoding, writer.copyIndex);
+        writer.copyIsNormalized = normalized;
+        writer.copySize = expectedSize;
+        return Try::Failed;
+      }
+      if (outcome == RecordingFileOutcome::FileChanged) discardRecordingCopy(writer.path);
+    }
+  }
+  if (outcome == RecordingFileOutcome::Refused) return Try::Failed;
+  if (outcome != RecordingFileOutcome::Done) return Try::FileChanged;
+  writer.fileExists = true;
+  writer.fileIsNormalized = normalized;
+  indexIniText(text, encoding, writer.index);
+  adoptStamp(writer, written, expectedSize);
+  return Try::Written;
+}
+
+Try writeOnce(RecordingWriter& writer, const std::vector<RecordingWrite>& writes) {
+  bool heldIndex = false;
+  if (writer.holdsFile && writer.fileExists && writer.fileIsNormalized) {
+    switch (appendAtEnd(writer, asFileTexts(writer.hasByteOrderMark, writes, 0))) {
+      case Try::NotAtEnd: heldIndex = true; break;
+      case Try::FileChanged: break;
+      case Try::Written: return Try::Written;
+      case Try::Unchanged: return Try::Unchanged;
+      default: return Try::Failed;
+    }
+  }
+  return writeWholeFile(writer, writes, heldIndex);
+}
+
+// Swaps in a copy kept from an earlier try, when it was made for the writes
+// this batch starts with. True when the batch goes on with the writes after
+// them (`applied` counts those taken in); false: stop with `result`.
+bool swapInKeptCopy(RecordingWriter& writer, const std::vector<RecordingWrite>& writes, size_t& applied,
+                    RecordingWriteResult& result) {
+  if (!writer.copyKept) return true;
+  writer.copyKept = false;
+  if (writes.size() < writer.copyWrites || fingerprintOf(writes, writer.copyWrites) != writer.copyFingerprint) {
+    discardRecordingCopy(writer.path);
+    writer.holdsFile = false;
+    return true;
+  }
+  RecordingFileStamp stamp;
+  switch (swapInRecordingCopy(writer.path, writer.stamp, stamp)) {
+    case RecordingFileOutcome::Done:
+      applied = writer.copyWrites;
+      writer.index = writer.copyIndex;
+      writer.fileIsNormalized = writer.copyIsNormalized;
+      writer.fileExists = true;
+      adoptStamp(writer, stamp, writer.copySize);
+      return true;
+    case RecordingFileOutcome::Refused:
+      writer.copyKept = true;
+      result = RecordingWriteResult::Failed;
+      return false;
+    default:  // the file changed meanwhile: the copy is out of date
+      discardRecordingCopy(writer.path);
+      writer.holdsFile = false;
+      return true;
+  }
+}
+
+}  // namespace
+
+std::string iniTextAfterWrites(const std::string& text, IniEncoding encoding,
+                               const std::vector<RecordingWrite>& writes) {
+  std::string current = text;
+  std::string next;
+  for (const RecordingWrite& write : writes) {
+    if (setIniValueInText(current, encoding, write.section, write.key, write.value, next).result.change !=
+        IniChange::None) {
+      current.swap(next);
+    }
+  }
+  return current;
+}
+
+RecordingWriteResult writeRecordingValues(RecordingWriter& writer, const std::string& path,
+                                          const std::vector<RecordingWrite>& writes, size_t& applied) {
+  applied = 0;
+  const std::string identity = recordingFileIdentity(path);
+  if (writer.identity != identity) {
+    writer = RecordingWriter{};
+    writer.identity = identity;
+  }
+  writer.path = path;
+  RecordingWriteResult result = RecordingWriteResult::Written;
+  if (!swapInKeptCopy(writer, writes, applied, result)) return result;
+  if (applied == writes.size()) return RecordingWriteResult::Written;
+
+  const size_t swapped = applied;
+  const std::vector<RecordingWrite> rest(writes.begin() + static_cast<std::ptrdiff_t>(applied), writes.end());
+  Try outcome = Try::FileChanged;
+  for (int attempt = 0; attempt <= kChangedFileRetries && outcome == Try::FileChanged; ++attempt) {
+    outcome = writeOnce(writer, rest);
+  }
+  if (writer.copyKept) {  // made for the writes after those swapped in, which the caller drops
+    writer.copyWrites = rest.size();
+    writer.copyFingerprint = fingerprintOf(rest, rest.size());
+  }
+  switch (outcome) {
+    case Try::Written: applied = writes.size(); return RecordingWriteResult::Written;
+    case Try::Unchanged:
+      applied = writes.size();
+      return swapped > 0 ? RecordingWriteResult::Written : RecordingWriteResult::Unchanged;
+    case Try::Unsupported: return RecordingWriteResult::UnsupportedEncoding;
+    default: return RecordingWriteResult::Failed;
+  }
+}
+
+RecordingWriteResult writeRecordingValue(RecordingWriter& writer, const std::string& path,
+                                         const std::string& section, const std::string& key,
+                                         const std::string& value) {
+  size_t applied = 0;
+  return writeRecordingValues(writer, path, {RecordingWrite{section, key, value}}, applied);
+}

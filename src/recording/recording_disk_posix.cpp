@@ -280,6 +280,16 @@ RecordingFileOutcome writeRecordingCopy(const std::string& path, const std::stri
 RecordingFileOutcome swapInRecordingCopy(const std::string& path, const RecordingFileStamp& expected,
                                          RecordingFileStamp& stamp) {
   const std::string copy = copyPathOf(path);
+  const std::string journal = journalPathOf(path);
+  // A write in place that failed half way is finished first: the journal
+  // holds what the file is to be.
+  if (posixFileCalls.access(journal.c_str(), F_OK) == 0) {
+    int fd = openWaiting(path, O_RDWR, true);
+    if (fd < 0) return RecordingFileOutcome::Refused;
+    const RecordingFileOutcome finished = writeInPlaceFromJournal(fd, journal, stamp);
+    posixFileCalls.close(fd);
+    return finished;
+  }
   // The file as it is now, just before the move: another program's save since
   // the copy was made must not be lost.
   int fd = openWaiting(path, O_RDONLY, true);
@@ -310,7 +320,6 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
   // one held).
   fd = posixFileCalls.open(path.c_str(), O_RDWR, 0);
   if (fd < 0) return refused(error);
-  const std::string journal = journalPathOf(path);
   RecordingFileOutcome outcome = RecordingFileOutcome::Refused;
   if (posixFileCalls.rename(copy.c_str(), journal.c_str()) != 0) {
     refused(error);

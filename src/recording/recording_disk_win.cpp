@@ -360,6 +360,17 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
   if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
   const std::wstring target = withoutLengthLimit(wide);
   const std::wstring copy = besideName(path, wide, L"tmp");
+  const std::wstring journal = besideName(path, wide, L"jnl");
+  // A write in place that failed half way is finished first: the journal
+  // holds what the file is to be.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (windowsFileCalls.GetFileAttributesExW(journal.c_str(), GetFileExInfoStandard, &data)) {
+    HANDLE file = openWaiting(target, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
+    const RecordingFileOutcome finished = writeInPlaceFromJournal(file, journal, stamp);
+    windowsFileCalls.CloseHandle(file);
+    return finished;
+  }
   // The file as it is now, just before the swap: another program's save since
   // the copy was made must not be lost.
   HANDLE file = openWaiting(target, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
@@ -394,7 +405,6 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
   file = windowsFileCalls.CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareReadWrite, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return refused(error);
-  const std::wstring journal = besideName(path, wide, L"jnl");
   RecordingFileOutcome outcome = RecordingFileOutcome::Refused;
   if (!windowsFileCalls.MoveFileExW(copy.c_str(), journal.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     refused(error);

@@ -4,6 +4,7 @@
 #include "app/texts.h"
 #include "attach/attach_monitor.h"
 #include "capture/capture_handlers.h"
+#include "platform/gbk_wide_win.h"
 #include "platform/system_text_win.h"
 #include "ui/control_ids.h"
 #include "ui/resources/resource_ids.h"
@@ -384,6 +385,22 @@ static LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wP
       // by the player, before the window goes.
       deliver(onWindowClosing);
       break;
+    case WM_QUERYENDSESSION: {
+      // Logoff or shutdown while lines wait for a recording file: Windows is
+      // asked to wait, with the reason shown on its screen, as an editor with
+      // unsaved work does; the player can close what holds the file.
+      std::string reason;
+      if (!theWindow.eventsEnabled || onSessionEnding(reason)) {
+        ShutdownBlockReasonDestroy(window);
+        return TRUE;
+      }
+      ShutdownBlockReasonCreate(window, gbkToWide(reason).c_str());
+      return FALSE;
+    }
+    case WM_ENDSESSION:
+      // The session ends (the process may be ended right after): a last try.
+      if (wParam) deliver(onSessionEnd);
+      return 0;
     case WM_DESTROY:
       for (TimerSlot& slot : theWindow.timers) {
         if (slot.systemId != 0) KillTimer(window, slot.systemId);

@@ -53,6 +53,7 @@ enum class RecordingFileOutcome {
   Missing,      // no such file
   FileChanged,  // the file is not in the state the caller expected: nothing done
   Refused,      // the file or the system refused; lastRecordingRefusal says why
+  Interrupted,  // a write in place failed part way: finishRecordingJournal completes it
 };
 
 // The file's stamp as it is now.
@@ -64,8 +65,8 @@ RecordingFileOutcome readRecordingFilePart(const std::string& path, uint64_t off
                                            std::string& bytes, RecordingFileStamp& stamp);
 RecordingFileOutcome readRecordingFile(const std::string& path, std::string& bytes, RecordingFileStamp& stamp);
 
-// Makes a new file holding `bytes`; FileChanged when one is there already. A
-// file it could not fill is removed again.
+// Makes a new file holding `bytes`, whole or not at all; FileChanged when one
+// is there already.
 RecordingFileOutcome createRecordingFile(const std::string& path, const std::string& bytes,
                                          RecordingFileStamp& stamp);
 
@@ -90,18 +91,26 @@ RecordingFileOutcome writeRecordingCopy(const std::string& path, const std::stri
 // `expected` (FileChanged otherwise: the copy is out of date and the caller
 // discards it). The file's attributes, permissions and creation time are
 // kept. When another program holds the file sharing reading and writing but
-// not deleting, the copy's content is written into the file in place, the copy
-// kept as a journal until that write is whole. Refused leaves the copy for a
-// later try.
+// not deleting, the copy's content is written into the file in place, the
+// copy kept as a journal until that write is whole (Interrupted when it is not).
+// Refused leaves the copy for a later try. `journalLeft`: a journal that could
+// not be removed after a whole write stands beside the file.
 RecordingFileOutcome swapInRecordingCopy(const std::string& path, const RecordingFileStamp& expected,
-                                         RecordingFileStamp& stamp);
+                                         RecordingFileStamp& stamp, bool& journalLeft);
+
+// Writes the journal of an interrupted write in place into the file.
+RecordingFileOutcome finishRecordingJournal(const std::string& path, RecordingFileStamp& stamp, bool& journalLeft);
+
+// Removes a journal left after a whole write; false when it is still there.
+bool discardRecordingJournal(const std::string& path);
 
 // Removes the file's new copy, if any.
 void discardRecordingCopy(const std::string& path);
 
 // Before the first write into a file: puts right what an interrupted
 // replacement left. A journal left by an interrupted write in place is
-// written into the file again; a copy left beside a missing file (a move
+// written into the file again (unless the file already holds it whole, with
+// or without lines added since: then it was left over); a copy left beside a missing file (a move
 // interrupted on a file system that cannot rename over a file, FAT or exFAT)
 // becomes the file, when it is whole; a copy left beside the file is stale and
 // removed.

@@ -166,8 +166,7 @@ std::string besideName(const std::string& path, const char* extension) {
 std::string copyPathOf(const std::string& path) { return besideName(path, "tmp"); }
 std::string journalPathOf(const std::string& path) { return besideName(path, "jnl"); }
 
-// Writes the journal's content into the file, opened as `fd`, and removes
-// the journal once that write is whole.
+// Writes the journal's content into the file, opened as `fd`, and flushes it.
 RecordingFileOutcome writeInPlaceFromJournal(int fd, const std::string& journal, RecordingFileStamp& stamp) {
   int journalFd = posixFileCalls.open(journal.c_str(), O_RDONLY, 0);
   if (journalFd < 0) return refused(errno);
@@ -180,8 +179,12 @@ RecordingFileOutcome writeInPlaceFromJournal(int fd, const std::string& journal,
   if (posixFileCalls.ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return refused(errno);
   if (posixFileCalls.fsync(fd) != 0) return refused(errno);
   if (!stampOf(fd, stamp)) return RecordingFileOutcome::Refused;
-  posixFileCalls.unlink(journal.c_str());
   return RecordingFileOutcome::Done;
+}
+
+// Removes the journal after a whole write; true when it is gone.
+bool removeJournal(const std::string& journal) {
+  return posixFileCalls.unlink(journal.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace
@@ -234,13 +237,26 @@ RecordingFileOutcome readRecordingFile(const std::string& path, std::string& byt
 
 RecordingFileOutcome createRecordingFile(const std::string& path, const std::string& bytes,
                                          RecordingFileStamp& stamp) {
-  int fd = openWaiting(path, O_RDWR | O_CREAT | O_EXCL, false);
-  if (fd < 0) return errno == EEXIST ? RecordingFileOutcome::FileChanged : refused(errno);
-  const bool ok = writeAt(fd, 0, bytes) && stampOf(fd, stamp);
-  posixFileCalls.close(fd);
-  if (ok) return RecordingFileOutcome::Done;
-  posixFileCalls.unlink(path.c_str());  // no file rather than a torn line
-  return RecordingFileOutcome::Refused;
+  // Through a copy moved into place, so that a write that fails part way
+  // leaves no torn file. (Windows refuses to move onto a file that is there;
+  // here that is looked at just before.)
+  const RecordingFileOutcome written = writeRecordingCopy(path, bytes);
+  if (written != RecordingFileOutcome::Done) return written;
+  const std::string copy = copyPathOf(path);
+  if (posixFileCalls.access(path.c_str(), F_OK) == 0) {
+    posixFileCalls.unlink(copy.c_str());
+    return RecordingFileOutcome::FileChanged;
+  }
+  if (posixFileCalls.rename(copy.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    posixFileCalls.unlink(copy.c_str());
+    return refused(error);
+  }
+  stamp = RecordingFileStamp();  // left empty when it cannot be taken: read again before adding
+  const int fd = posixFileCalls.open(path.c_str(), O_RDONLY, 0);
+  if (fd >= 0 && !stampOf(fd, stamp)) stamp = RecordingFileStamp();
+  if (fd >= 0) posixFileCalls.close(fd);
+  return RecordingFileOutcome::Done;
 }
 
 RecordingFileOutcome appendToRecordingFile(const std::string& path, const RecordingFileStamp& expected,
@@ -278,18 +294,9 @@ RecordingFileOutcome writeRecordingCopy(const std::string& path, const std::stri
 }
 
 RecordingFileOutcome swapInRecordingCopy(const std::string& path, const RecordingFileStamp& expected,
-                                         RecordingFileStamp& stamp) {
+                                         RecordingFileStamp& stamp, bool& journalLeft) {
   const std::string copy = copyPathOf(path);
   const std::string journal = journalPathOf(path);
-  // A write in place that failed half way is finished first: the journal
-  // holds what the file is to be.
-  if (posixFileCalls.access(journal.c_str(), F_OK) == 0) {
-    int fd = openWaiting(path, O_RDWR, true);
-    if (fd < 0) return RecordingFileOutcome::Refused;
-    const RecordingFileOutcome finished = writeInPlaceFromJournal(fd, journal, stamp);
-    posixFileCalls.close(fd);
-    return finished;
-  }
   // The file as it is now, just before the move: another program's save since
   // the copy was made must not be lost.
   int fd = openWaiting(path, O_RDONLY, true);
@@ -301,17 +308,21 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
   if (now != expected) return RecordingFileOutcome::FileChanged;
 
   int error = 0;
+  bool moved = false;
   for (;;) {
-    if (posixFileCalls.rename(copy.c_str(), path.c_str()) == 0) break;
+    moved = posixFileCalls.rename(copy.c_str(), path.c_str()) == 0;
+    if (moved) break;
     error = errno;
     if (!waitOutRefusal(error, true)) break;
   }
-  if (error == 0) {
+  if (moved) {
+    // Moved: done, whatever follows. A stamp that cannot be taken is left
+    // empty, so that the writer reads the file again before it adds to it.
+    stamp = RecordingFileStamp();
     fd = posixFileCalls.open(path.c_str(), O_RDONLY, 0);
-    if (fd < 0) return refused(errno);
-    const bool ok = stampOf(fd, stamp);
-    posixFileCalls.close(fd);
-    return ok ? RecordingFileOutcome::Done : RecordingFileOutcome::Refused;
+    if (fd >= 0 && !stampOf(fd, stamp)) stamp = RecordingFileStamp();
+    if (fd >= 0) posixFileCalls.close(fd);
+    return RecordingFileOutcome::Done;
   }
   if (!isShortRefusal(error, true)) return refused(error);
 
@@ -330,10 +341,24 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
     outcome = RecordingFileOutcome::FileChanged;
   } else {
     outcome = writeInPlaceFromJournal(fd, journal, stamp);
+    if (outcome == RecordingFileOutcome::Done) journalLeft = !removeJournal(journal);
+    if (outcome == RecordingFileOutcome::Refused) outcome = RecordingFileOutcome::Interrupted;
   }
   posixFileCalls.close(fd);
   return outcome;
 }
+
+RecordingFileOutcome finishRecordingJournal(const std::string& path, RecordingFileStamp& stamp, bool& journalLeft) {
+  const int fd = openWaiting(path, O_RDWR, true);
+  if (fd < 0) return RecordingFileOutcome::Refused;
+  const std::string journal = journalPathOf(path);
+  const RecordingFileOutcome outcome = writeInPlaceFromJournal(fd, journal, stamp);
+  posixFileCalls.close(fd);
+  if (outcome == RecordingFileOutcome::Done) journalLeft = !removeJournal(journal);
+  return outcome;
+}
+
+bool discardRecordingJournal(const std::string& path) { return removeJournal(journalPathOf(path)); }
 
 void discardRecordingCopy(const std::string& path) { posixFileCalls.unlink(copyPathOf(path).c_str()); }
 
@@ -343,10 +368,18 @@ RecordingRecovery recoverRecordingFile(const std::string& path) {
   if (posixFileCalls.access(journal.c_str(), F_OK) == 0) {
     int fd = posixFileCalls.open(path.c_str(), O_RDWR | O_CREAT, 0644);
     if (fd < 0) return RecordingRecovery::Failed;
+    std::string file, held;
     RecordingFileStamp stamp;
-    const bool mended = writeInPlaceFromJournal(fd, journal, stamp) == RecordingFileOutcome::Done;
+    const int journalFd = posixFileCalls.open(journal.c_str(), O_RDONLY, 0);
+    const bool read = journalFd >= 0 && readWhole(journalFd, held, stamp) && readWhole(fd, file, stamp);
+    if (journalFd >= 0) posixFileCalls.close(journalFd);
+    bool mended = false;
+    const bool leftOver = read && file.compare(0, held.size(), held) == 0;
+    if (read && !leftOver) mended = writeInPlaceFromJournal(fd, journal, stamp) == RecordingFileOutcome::Done;
     posixFileCalls.close(fd);
-    return mended ? RecordingRecovery::MendedFromJournal : RecordingRecovery::Failed;
+    if (!read || (!leftOver && !mended)) return RecordingRecovery::Failed;
+    removeJournal(journal);
+    return leftOver ? RecordingRecovery::Nothing : RecordingRecovery::MendedFromJournal;
   }
   if (posixFileCalls.access(copy.c_str(), F_OK) != 0) return RecordingRecovery::Nothing;
   if (posixFileCalls.access(path.c_str(), F_OK) == 0) {

@@ -192,8 +192,7 @@ bool readWhole(HANDLE file, std::string& bytes, RecordingFileStamp& stamp) {
   return stampOf(file, stamp) && stamp.size < SIZE_MAX && readAt(file, 0, static_cast<size_t>(stamp.size), bytes);
 }
 
-// Writes the journal's content into the file, open as `file`, and removes
-// the journal once that write is whole and on the disk.
+// Writes the journal's content into the file, open as `file`, and flushes it.
 RecordingFileOutcome writeInPlaceFromJournal(HANDLE file, const std::wstring& journal, RecordingFileStamp& stamp) {
   HANDLE journalFile = windowsFileCalls.CreateFileW(journal.c_str(), GENERIC_READ, kShareAll, nullptr,
                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -205,8 +204,12 @@ RecordingFileOutcome writeInPlaceFromJournal(HANDLE file, const std::wstring& jo
   if (!read || !writeAt(file, 0, bytes) || !endAt(file, bytes.size())) return RecordingFileOutcome::Refused;
   if (!windowsFileCalls.FlushFileBuffers(file)) return refused(GetLastError());
   if (!stampOf(file, stamp)) return RecordingFileOutcome::Refused;
-  windowsFileCalls.DeleteFileW(journal.c_str());
   return RecordingFileOutcome::Done;
+}
+
+// Removes the journal after a whole write; true when it is gone.
+bool removeJournal(const std::wstring& journal) {
+  return windowsFileCalls.DeleteFileW(journal.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // The copy over the file: ReplaceFileW keeps what Windows keeps on a file
@@ -300,18 +303,26 @@ RecordingFileOutcome readRecordingFile(const std::string& path, std::string& byt
 
 RecordingFileOutcome createRecordingFile(const std::string& path, const std::string& bytes,
                                          RecordingFileStamp& stamp) {
+  // Through a copy moved into place (a move that refuses to replace a file),
+  // so that a write that fails part way leaves no torn file.
   std::wstring wide;
   if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
-  HANDLE file = openWaiting(withoutLengthLimit(wide), GENERIC_READ | GENERIC_WRITE, kShareReadWrite, CREATE_NEW);
-  if (file == INVALID_HANDLE_VALUE) {
+  const RecordingFileOutcome written = writeRecordingCopy(path, bytes);
+  if (written != RecordingFileOutcome::Done) return written;
+  const std::wstring target = withoutLengthLimit(wide);
+  const std::wstring copy = besideName(path, wide, L"tmp");
+  if (!windowsFileCalls.MoveFileExW(copy.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS ? RecordingFileOutcome::FileChanged : refused(error);
+    windowsFileCalls.DeleteFileW(copy.c_str());
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return RecordingFileOutcome::FileChanged;
+    return refused(error);
   }
-  const bool ok = writeAt(file, 0, bytes) && stampOf(file, stamp);
-  windowsFileCalls.CloseHandle(file);
-  if (ok) return RecordingFileOutcome::Done;
-  windowsFileCalls.DeleteFileW(withoutLengthLimit(wide).c_str());  // no file rather than a torn line
-  return RecordingFileOutcome::Refused;
+  stamp = RecordingFileStamp();  // left empty when it cannot be taken: read again before adding
+  HANDLE file = windowsFileCalls.CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE && !stampOf(file, stamp)) stamp = RecordingFileStamp();
+  if (file != INVALID_HANDLE_VALUE) windowsFileCalls.CloseHandle(file);
+  return RecordingFileOutcome::Done;
 }
 
 RecordingFileOutcome appendToRecordingFile(const std::string& path, const RecordingFileStamp& expected,
@@ -355,22 +366,12 @@ RecordingFileOutcome writeRecordingCopy(const std::string& path, const std::stri
 }
 
 RecordingFileOutcome swapInRecordingCopy(const std::string& path, const RecordingFileStamp& expected,
-                                         RecordingFileStamp& stamp) {
+                                         RecordingFileStamp& stamp, bool& journalLeft) {
   std::wstring wide;
   if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
   const std::wstring target = withoutLengthLimit(wide);
   const std::wstring copy = besideName(path, wide, L"tmp");
   const std::wstring journal = besideName(path, wide, L"jnl");
-  // A write in place that failed half way is finished first: the journal
-  // holds what the file is to be.
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (windowsFileCalls.GetFileAttributesExW(journal.c_str(), GetFileExInfoStandard, &data)) {
-    HANDLE file = openWaiting(target, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
-    const RecordingFileOutcome finished = writeInPlaceFromJournal(file, journal, stamp);
-    windowsFileCalls.CloseHandle(file);
-    return finished;
-  }
   // The file as it is now, just before the swap: another program's save since
   // the copy was made must not be lost.
   HANDLE file = openWaiting(target, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
@@ -390,12 +391,14 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
     swapped = replaceWithCopy(target, copy, error);
   } while (!swapped && waitOutRefusal(error, true));
   if (swapped) {
+    // Swapped: done, whatever follows. A stamp that cannot be taken is left
+    // empty, so that the writer reads the file again before it adds to it.
+    stamp = RecordingFileStamp();
     file = windowsFileCalls.CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
-    const bool ok = stampOf(file, stamp);
-    windowsFileCalls.CloseHandle(file);
-    return ok ? RecordingFileOutcome::Done : RecordingFileOutcome::Refused;
+    if (file != INVALID_HANDLE_VALUE && !stampOf(file, stamp)) stamp = RecordingFileStamp();
+    if (file != INVALID_HANDLE_VALUE) windowsFileCalls.CloseHandle(file);
+    return RecordingFileOutcome::Done;
   }
   if (!isShortRefusal(error, true)) return refused(error);
 
@@ -415,9 +418,28 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
     outcome = RecordingFileOutcome::FileChanged;
   } else {
     outcome = writeInPlaceFromJournal(file, journal, stamp);
+    if (outcome == RecordingFileOutcome::Done) journalLeft = !removeJournal(journal);
+    if (outcome == RecordingFileOutcome::Refused) outcome = RecordingFileOutcome::Interrupted;
   }
   windowsFileCalls.CloseHandle(file);
   return outcome;
+}
+
+RecordingFileOutcome finishRecordingJournal(const std::string& path, RecordingFileStamp& stamp, bool& journalLeft) {
+  std::wstring wide;
+  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
+  HANDLE file = openWaiting(withoutLengthLimit(wide), GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
+  const std::wstring journal = besideName(path, wide, L"jnl");
+  const RecordingFileOutcome outcome = writeInPlaceFromJournal(file, journal, stamp);
+  windowsFileCalls.CloseHandle(file);
+  if (outcome == RecordingFileOutcome::Done) journalLeft = !removeJournal(journal);
+  return outcome;
+}
+
+bool discardRecordingJournal(const std::string& path) {
+  std::wstring wide;
+  return !checkedWidePath(path, wide) || removeJournal(besideName(path, wide, L"jnl"));
 }
 
 void discardRecordingCopy(const std::string& path) {
@@ -439,10 +461,22 @@ RecordingRecovery recoverRecordingFile(const std::string& path) {
     HANDLE file = windowsFileCalls.CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
                                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return RecordingRecovery::Failed;
+    std::string bytes, held;
     RecordingFileStamp stamp;
-    const bool mended = writeInPlaceFromJournal(file, journal, stamp) == RecordingFileOutcome::Done;
+    HANDLE journalFile = windowsFileCalls.CreateFileW(journal.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool read = journalFile != INVALID_HANDLE_VALUE && readWhole(journalFile, held, stamp) &&
+                      readWhole(file, bytes, stamp);
+    if (journalFile != INVALID_HANDLE_VALUE) windowsFileCalls.CloseHandle(journalFile);
+    // A file that holds the journal whole (and perhaps lines added since)
+    // was written to the end: the journal was only left over.
+    const bool leftOver = read && bytes.compare(0, held.size(), held) == 0;
+    bool mended = false;
+    if (read && !leftOver) mended = writeInPlaceFromJournal(file, journal, stamp) == RecordingFileOutcome::Done;
     windowsFileCalls.CloseHandle(file);
-    return mended ? RecordingRecovery::MendedFromJournal : RecordingRecovery::Failed;
+    if (!read || (!leftOver && !mended)) return RecordingRecovery::Failed;
+    removeJournal(journal);
+    return leftOver ? RecordingRecovery::Nothing : RecordingRecovery::MendedFromJournal;
   }
   if (!exists(copy)) return RecordingRecovery::Nothing;
   if (exists(target)) {

@@ -44,6 +44,23 @@ uint64_t fingerprintOf(const std::vector<RecordingWrite>& writes, size_t count) 
 
 uint64_t markLength(const RecordingWriter& writer) { return writer.hasByteOrderMark ? kUtf8MarkLength : 0; }
 
+void noteFailedAppend(RecordingWriter& writer, uint64_t at, const std::string& addition) {
+  writer.holdsFile = false;
+  writer.failedAppendAt = at;
+  writer.failedAppend = addition;
+}
+
+// The length of `bytes` without what a failed append of ours left at its end
+// (part of the bytes it was to add).
+uint64_t lengthWithoutFailedAppend(const RecordingWriter& writer, const std::string& bytes) {
+  const uint64_t at = writer.failedAppendAt;
+  if (writer.failedAppend.empty() || bytes.size() <= at || bytes.size() - at >= writer.failedAppend.size() ||
+      writer.failedAppend.compare(0, bytes.size() - at, bytes, at, bytes.size() - at) != 0) {
+    return bytes.size();
+  }
+  return at;
+}
+
 // A try that met a file another program changed: read it again and redo.
 enum class Try { Written, Unchanged, Failed, Unsupported, FileChanged, NotAtEnd };
 
@@ -136,7 +153,7 @@ Try appendAtEnd(RecordingWriter& writer, const std::vector<RecordingWrite>& writ
 
   switch (appendToRecordingFile(writer.path, writer.stamp, writer.stamp.size, addition, stamp)) {
     case RecordingFileOutcome::Done: break;
-    case RecordingFileOutcome::Refused: return Try::Failed;
+    case RecordingFileOutcome::Refused: noteFailedAppend(writer, writer.stamp.size, addition); return Try::Failed;
     default: return Try::FileChanged;
   }
   for (const auto& name : addedNames) addIniSectionName(writer.index.names, name.first, name.second);
@@ -208,9 +225,12 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   if (read == RecordingFileOutcome::Refused) return Try::Failed;
   const bool exists = read == RecordingFileOutcome::Done;
   if (startsWith(bytes, "\xFF\xFE", 2) || startsWith(bytes, "\xFE\xFF", 2)) return Try::Unsupported;
-  // A NUL tail (a power loss) is cut off before anything is added.
-  const uint64_t keepLength = lengthWithoutNulTail(bytes);
-  bytes.resize(keepLength);
+  // A NUL tail (a power loss), and what a failed append of ours left, are cut
+  // off before anything is added.
+  bytes.resize(lengthWithoutNulTail(bytes));
+  bytes.resize(lengthWithoutFailedAppend(writer, bytes));
+  const uint64_t keepLength = bytes.size();
+  writer.failedAppend.clear();
   const bool hadByteOrderMark = writer.hasByteOrderMark;
   writer.hasByteOrderMark = startsWith(bytes, kUtf8Mark, kUtf8MarkLength);
   if (writer.hasByteOrderMark) bytes.erase(0, kUtf8MarkLength);
@@ -241,6 +261,7 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
     bytes.clear();
     bytes.shrink_to_fit();
     outcome = appendToRecordingFile(writer.path, stamp, keepLength, addition, written);
+    if (outcome == RecordingFileOutcome::Refused) noteFailedAppend(writer, keepLength, addition);
   } else {
     bytes.clear();
     bytes.shrink_to_fit();
@@ -251,8 +272,9 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
     } else {
       outcome = writeRecordingCopy(writer.path, whole);
       if (outcome != RecordingFileOutcome::Done) return Try::Failed;
-      outcome = swapInRecordingCopy(writer.path, stamp, written);
-      if (outcome == RecordingFileOutcome::Refused) {
+      outcome = swapInRecordingCopy(writer.path, stamp, written, writer.journalLeft);
+      writer.journalPending = outcome == RecordingFileOutcome::Interrupted;
+      if (outcome == RecordingFileOutcome::Refused || writer.journalPending) {
         // The copy is kept: the next try only swaps it in (policy rule 3).
         writer.stamp = stamp;
         writer.copyKept = true;
@@ -294,14 +316,27 @@ bool swapInKeptCopy(RecordingWriter& writer, const std::vector<RecordingWrite>& 
                     RecordingWriteResult& result) {
   if (!writer.copyKept) return true;
   writer.copyKept = false;
-  if (writes.size() < writer.copyWrites || fingerprintOf(writes, writer.copyWrites) != writer.copyFingerprint) {
+  const bool sameWrites =
+      writes.size() >= writer.copyWrites && fingerprintOf(writes, writer.copyWrites) == writer.copyFingerprint;
+  // A write in place that failed part way is finished whatever comes now: the
+  // file may be torn, and the journal holds it whole.
+  if (!sameWrites && !writer.journalPending) {
     discardRecordingCopy(writer.path);
     writer.holdsFile = false;
     return true;
   }
   RecordingFileStamp stamp;
-  switch (swapInRecordingCopy(writer.path, writer.stamp, stamp)) {
+  const RecordingFileOutcome outcome = writer.journalPending
+                                           ? finishRecordingJournal(writer.path, stamp, writer.journalLeft)
+                                           : swapInRecordingCopy(writer.path, writer.stamp, stamp, writer.journalLeft);
+  if (outcome == RecordingFileOutcome::Interrupted) writer.journalPending = true;
+  switch (outcome) {
     case RecordingFileOutcome::Done:
+      writer.journalPending = false;
+      if (!sameWrites) {
+        writer.holdsFile = false;
+        return true;
+      }
       applied = writer.copyWrites;
       writer.index = writer.copyIndex;
       writer.fileIsNormalized = writer.copyIsNormalized;
@@ -309,6 +344,7 @@ bool swapInKeptCopy(RecordingWriter& writer, const std::vector<RecordingWrite>& 
       adoptStamp(writer, stamp, writer.copySize);
       return true;
     case RecordingFileOutcome::Refused:
+    case RecordingFileOutcome::Interrupted:
       writer.copyKept = true;
       result = RecordingWriteResult::Failed;
       return false;
@@ -343,6 +379,7 @@ RecordingWriteResult writeRecordingValues(RecordingWriter& writer, const std::st
     writer.identity = identity;
   }
   writer.path = path;
+  if (writer.journalLeft) writer.journalLeft = !discardRecordingJournal(path);
   RecordingWriteResult result = RecordingWriteResult::Written;
   if (!swapInKeptCopy(writer, writes, applied, result)) return result;
   if (applied == writes.size()) return RecordingWriteResult::Written;

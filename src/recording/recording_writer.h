@@ -35,12 +35,19 @@ struct RecordingWriter {
   // The file holds exactly what writing it back would give, so an addition at
   // its end can be appended; a file edited by hand is first rewritten in full.
   bool fileIsNormalized = false;
+  // An append that failed and may have left part of its bytes at the end
+  // (its cutting back failed too): those bytes at that offset are ours, and
+  // are cut off at the next read. Empty: none.
+  std::string failedAppend;
+  uint64_t failedAppendAt = 0;
   // A new copy written and flushed but not yet swapped in: the file made from
   // the one with `stamp` by the first `copyWrites` writes of a batch
   // (`copyFingerprint` tells them), with what the writer will then hold.
   bool copyKept = false;
   size_t copyWrites = 0;
   uint64_t copyFingerprint = 0;
+  bool journalPending = false;  // the copy became the journal of a write in place that failed part way
+  bool journalLeft = false;     // a journal not removed after a whole write
   IniTextIndex copyIndex;
   bool copyIsNormalized = false;
   uint64_t copySize = 0;

@@ -5,19 +5,26 @@ namespace {
 struct FaultPlan {
   int failAt = 0;  // 0: no call fails
   FaultMode mode = FaultMode::Once;
+  FaultError error = FaultError::Io;
   int calls = 0;
   int failed = 0;
   std::vector<std::string> failedCalls;
 };
 FaultPlan thePlan;
+bool theShortReads = false;
 
 }  // namespace
 
-void startFileFaultPlan(int callNumber, FaultMode mode) {
+void startFileFaultPlan(int callNumber, FaultMode mode, FaultError error) {
   thePlan = FaultPlan();
   thePlan.failAt = callNumber;
   thePlan.mode = mode;
+  thePlan.error = error;
 }
+
+FaultError fileFaultError() { return thePlan.error; }
+bool shortFileReads() { return theShortReads; }
+void armShortFileReads(bool on) { theShortReads = on; }
 
 bool countFileCall(const char* name) {
   int number = ++thePlan.calls;

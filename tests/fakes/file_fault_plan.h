@@ -9,7 +9,11 @@
 #include "fakes/file_faults.h"
 
 // Starts counting from 1 afresh with call `callNumber` failing as `mode` says.
-void startFileFaultPlan(int callNumber, FaultMode mode);
+void startFileFaultPlan(int callNumber, FaultMode mode, FaultError error);
+
+// The error the failing calls report, and whether reads are cut short.
+FaultError fileFaultError();
+bool shortFileReads();
 
 // Counts one call by `name`; true when it is to fail.
 bool countFileCall(const char* name);

@@ -5,8 +5,10 @@
 // the Windows one, so the same test runs over both.
 //
 // A failed close still closes (the system releases a descriptor or handle even
-// when it reports an error); every other failed call does nothing. The clock
-// and the pause of the table lock retry are never failed.
+// when it reports an error); a failed write has written half its bytes; every
+// other failed call does nothing. The clock and the pauses of the layers'
+// retries are never failed, and while armed they are simulated: a pause moves
+// the clock on at once, so that an evening of refusals waited out takes no time.
 #pragma once
 
 #include <string>
@@ -17,8 +19,24 @@ enum class FaultMode {
   FromThenOn,  // call N and every later one fail
 };
 
-// Counts calls from 1 and fails call `callNumber` (0: none) as `mode` says.
-void armFileFaults(int callNumber, FaultMode mode);
+// The system's error a failed call reports, one for each reason the layers
+// tell apart. A failed write has written the first half of its bytes.
+enum class FaultError {
+  Io,        // any other failure
+  InUse,     // another program has the file (a sharing violation)
+  Denied,    // access denied
+  DiskFull,
+  Missing,   // no such file
+};
+
+// Counts calls from 1 and fails call `callNumber` (0: none) as `mode` says,
+// with `error`.
+void armFileFaults(int callNumber, FaultMode mode, FaultError error = FaultError::Io);
+
+// While armed, every read of a layer that must take short reads (the
+// recording file's) returns at most half of what it asked for, as the system
+// may.
+void armShortFileReads(bool on);
 
 // Calls made since armFileFaults, and how many of them were failed.
 int fileCallsMade();

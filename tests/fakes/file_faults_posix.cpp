@@ -1,5 +1,7 @@
 #include <errno.h>
 
+#include <cstdint>
+
 #include "fakes/file_fault_plan.h"
 #include "fakes/file_faults.h"
 #include "platform/file_calls_posix.h"
@@ -7,11 +9,22 @@
 namespace {
 
 PosixFileCalls theSystemCalls;
+uint64_t theClockNs = 0;
+
+int systemError() {
+  switch (fileFaultError()) {
+    case FaultError::InUse: return EBUSY;
+    case FaultError::Denied: return EACCES;
+    case FaultError::DiskFull: return ENOSPC;
+    case FaultError::Missing: return ENOENT;
+    default: return EIO;
+  }
+}
 
 // Counts one call; true when it is to fail, with the error already set.
 bool failThisCall(const char* name) {
   if (!countFileCall(name)) return false;
-  errno = EIO;
+  errno = systemError();
   return true;
 }
 
@@ -19,26 +32,30 @@ int closeAndFail(int descriptor) {
   bool fail = failThisCall("close");
   int result = theSystemCalls.close(descriptor);
   if (!fail) return result;
-  errno = EIO;
+  errno = systemError();
   return -1;
 }
 
 }  // namespace
 
-void armFileFaults(int callNumber, FaultMode mode) {
+void armFileFaults(int callNumber, FaultMode mode, FaultError error) {
   restorePosixFileCalls();
   theSystemCalls = posixFileCalls;
-  startFileFaultPlan(callNumber, mode);
+  startFileFaultPlan(callNumber, mode, error);
   PosixFileCalls& calls = posixFileCalls;
   calls.open = [](const char* path, int flags, mode_t mode) {
     return failThisCall("open") ? -1 : theSystemCalls.open(path, flags, mode);
   };
   calls.close = closeAndFail;
   calls.pread = [](int fd, void* buffer, size_t size, off_t offset) -> ssize_t {
-    return failThisCall("pread") ? -1 : theSystemCalls.pread(fd, buffer, size, offset);
+    return failThisCall("pread") ? -1 : theSystemCalls.pread(fd, buffer, shortFileReads() && size > 1 ? (size + 1) / 2 : size, offset);
   };
   calls.pwrite = [](int fd, const void* data, size_t size, off_t offset) -> ssize_t {
-    return failThisCall("pwrite") ? -1 : theSystemCalls.pwrite(fd, data, size, offset);
+    if (!failThisCall("pwrite")) return theSystemCalls.pwrite(fd, data, size, offset);
+    const int error = errno;
+    theSystemCalls.pwrite(fd, data, size / 2, offset);
+    errno = error;
+    return -1;
   };
   calls.fstat = [](int fd, struct stat* status) {
     return failThisCall("fstat") ? -1 : theSystemCalls.fstat(fd, status);
@@ -60,6 +77,15 @@ void armFileFaults(int callNumber, FaultMode mode) {
   calls.fcntl = [](int fd, int command, struct flock* region) {
     const bool unlock = command == F_OFD_SETLK && region->l_type == F_UNLCK;
     return failThisCall(unlock ? "fcntl unlock" : "fcntl") ? -1 : theSystemCalls.fcntl(fd, command, region);
+  };
+  calls.clock_gettime = [](clockid_t, struct timespec* now) {
+    now->tv_sec = static_cast<time_t>(theClockNs / 1000000000u);
+    now->tv_nsec = static_cast<long>(theClockNs % 1000000000u);
+    return 0;
+  };
+  calls.nanosleep = [](const struct timespec* pause, struct timespec*) {
+    theClockNs += static_cast<uint64_t>(pause->tv_sec) * 1000000000u + static_cast<uint64_t>(pause->tv_nsec);
+    return 0;
   };
   calls.realpath = [](const char* path, char* resolved) -> char* {
     return failThisCall("realpath") ? nullptr : theSystemCalls.realpath(path, resolved);

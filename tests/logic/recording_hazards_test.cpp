@@ -195,7 +195,7 @@ TEST_F(RecordingHazards, WritesAreAppliedAsTheWritesInOrderAndRewriteNoMoreThanN
     std::vector<RecordingWrite> writes;
     int renames;  // whole-file replacements
   } steps[] = {
-      {"a new line", line("50001", "A", "one"), 0},
+      {"a new file, made whole through a copy", line("50001", "A", "one"), 1},
       {"a text ending in blanks: appended as written", line("50002", "B", "two  "), 0},
       {"the next line tidies it: one replacement", line("50003", "C", "three"), 1},
       {"a line recorded again: one replacement for both keys", line("50001", "D", "one again"), 1},

@@ -8,11 +8,25 @@
 namespace {
 
 WindowsFileCalls theSystemCalls;
+DWORD theClockMs = 0;
+
+DWORD WINAPI simulatedTickCount() { return theClockMs; }
+VOID WINAPI simulatedSleep(DWORD milliseconds) { theClockMs += milliseconds; }
+
+DWORD systemError() {
+  switch (fileFaultError()) {
+    case FaultError::InUse: return ERROR_SHARING_VIOLATION;
+    case FaultError::Denied: return ERROR_ACCESS_DENIED;
+    case FaultError::DiskFull: return ERROR_DISK_FULL;
+    case FaultError::Missing: return ERROR_FILE_NOT_FOUND;
+    default: return ERROR_IO_DEVICE;
+  }
+}
 
 // Counts one call; true when it is to fail, with the error already set.
 bool failThisCall(const char* name) {
   if (!countFileCall(name)) return false;
-  SetLastError(ERROR_IO_DEVICE);
+  SetLastError(systemError());
   return true;
 }
 
@@ -25,16 +39,21 @@ BOOL WINAPI failingCloseHandle(HANDLE handle) {
   bool fail = failThisCall("CloseHandle");
   BOOL closed = theSystemCalls.CloseHandle(handle);  // the handle is gone either way
   if (!fail) return closed;
-  SetLastError(ERROR_IO_DEVICE);
+  SetLastError(systemError());
   return FALSE;
 }
 BOOL WINAPI failingReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
   if (failThisCall("ReadFile")) return FALSE;
-  return theSystemCalls.ReadFile(file, buffer, size, got, overlapped);
+  return theSystemCalls.ReadFile(file, buffer, shortFileReads() && size > 1 ? (size + 1) / 2 : size, got,
+                                 overlapped);
 }
 BOOL WINAPI failingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD put, LPOVERLAPPED overlapped) {
-  if (failThisCall("WriteFile")) return FALSE;
-  return theSystemCalls.WriteFile(file, data, size, put, overlapped);
+  if (!failThisCall("WriteFile")) return theSystemCalls.WriteFile(file, data, size, put, overlapped);
+  const DWORD error = GetLastError();
+  DWORD half = 0;
+  theSystemCalls.WriteFile(file, data, size / 2, &half, overlapped);
+  SetLastError(error);
+  return FALSE;
 }
 DWORD WINAPI failingSetFilePointer(HANDLE file, LONG low, PLONG high, DWORD method) {
   if (failThisCall("SetFilePointer")) return INVALID_SET_FILE_POINTER;
@@ -105,14 +124,16 @@ BOOL WINAPI failingUnlockFile(HANDLE file, DWORD lowOffset, DWORD highOffset, DW
 
 }  // namespace
 
-void armFileFaults(int callNumber, FaultMode mode) {
+void armFileFaults(int callNumber, FaultMode mode, FaultError error) {
   restoreWindowsFileCalls();
   theSystemCalls = windowsFileCalls;
-  startFileFaultPlan(callNumber, mode);
+  startFileFaultPlan(callNumber, mode, error);
   WindowsFileCalls& calls = windowsFileCalls;
   calls.CreateFileW = failingCreateFileW;
   calls.CloseHandle = failingCloseHandle;
   calls.ReadFile = failingReadFile;
+  calls.GetTickCount = simulatedTickCount;
+  calls.Sleep = simulatedSleep;
   calls.WriteFile = failingWriteFile;
   calls.SetFilePointer = failingSetFilePointer;
   calls.SetFilePointerEx = failingSetFilePointerEx;

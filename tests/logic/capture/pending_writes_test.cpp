@@ -172,3 +172,39 @@ TEST_F(PendingWritesTest, ClosingTriesOnceMoreThenAsksToTryAgainOrCloseWithoutTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PendingWritesTest, TheSessionWaitsForWaitingLinesAndEndsOnceTheyAreWritten) {
+  std::string reason;
+  EXPECT_TRUE(onSessionEnding(reason));  // nothing waits
+
+  refuse(RecordingKeyWrite::InUse);
+  tickShowing(50001);
+  tickShowing(50002);
+  EXPECT_FALSE(onSessionEnding(reason));
+  EXPECT_EQ(reason, "2" + std::string(kSessionBlockReason));
+
+  accept();  // the player closed what held the file
+  onSessionEnd();
+  EXPECT_TRUE(sharedState().pendingWrites.empty());
+  EXPECT_EQ(fakeRecordingFile().writes.size(), 4u);
+  EXPECT_TRUE(onSessionEnding(reason));
+}
+
+TEST_F(PendingWritesTest, AFileMendedFromItsCopyIsNamedWhenRecordingStarts) {
+  onStartButtonClicked();  // stop
+  for (RecordingRecovery recovery : {RecordingRecovery::CopyTakenBack, RecordingRecovery::MendedFromJournal}) {
+    fakeRecordingFile().recovery = recovery;
+    onStartButtonClicked();
+    EXPECT_EQ(readOut(), kRecordingRecovered);
+    onStartButtonClicked();
+  }
+  fakeRecordingFile().recovery = RecordingRecovery::Failed;
+  onStartButtonClicked();
+  EXPECT_EQ(readOut(), kRecordingNotRecovered);
+  tickShowing(50001);
+  EXPECT_EQ(readOut(), shown("Ana", "line one"));  // the first line replaces the notice
+}
+
+}  // namespace

@@ -56,6 +56,11 @@ enum class RecordingFileOutcome {
   Interrupted,  // a write in place failed part way: finishRecordingJournal completes it
 };
 
+// Whether the file can be written at all, by its attributes alone (a cheap
+// look before the whole file is read): Refused for a read-only file or a
+// folder of that name, Missing when there is none.
+RecordingFileOutcome checkRecordingFileWritable(const std::string& path);
+
 // The file's stamp as it is now.
 RecordingFileOutcome stampRecordingFile(const std::string& path, RecordingFileStamp& stamp);
 

@@ -205,6 +205,16 @@ std::string recordingFileIdentity(const std::string& path) {
   return identity + name;
 }
 
+RecordingFileOutcome checkRecordingFileWritable(const std::string& path) {
+  struct stat info;
+  if (posixFileCalls.stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? RecordingFileOutcome::Missing : refused(errno);
+  }
+  if (S_ISDIR(info.st_mode)) return refused(ENOTDIR);
+  if (posixFileCalls.access(path.c_str(), W_OK) != 0) return refused(errno);
+  return RecordingFileOutcome::Done;
+}
+
 RecordingFileOutcome stampRecordingFile(const std::string& path, RecordingFileStamp& stamp) {
   int fd = openWaiting(path, O_RDONLY, true);
   if (fd < 0) return errno == ENOENT ? RecordingFileOutcome::Missing : RecordingFileOutcome::Refused;

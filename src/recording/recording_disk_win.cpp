@@ -137,9 +137,10 @@ bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND; }
 
 // The stamp of an open file, from the handle: what was written through it
 // shows at once, whatever the file system does on closing.
-bool stampOf(HANDLE file, RecordingFileStamp& stamp) {
+bool stampOf(HANDLE file, RecordingFileStamp& stamp, DWORD* attributes = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!windowsFileCalls.GetFileInformationByHandle(file, &info)) return noted(GetLastError());
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
   stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   stamp.writeTime =
       (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
@@ -260,6 +261,19 @@ std::string recordingFileIdentity(const std::string& path) {
   return utf8.empty() ? path : utf8;
 }
 
+RecordingFileOutcome checkRecordingFileWritable(const std::string& path) {
+  std::wstring wide;
+  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!windowsFileCalls.GetFileAttributesExW(withoutLengthLimit(wide).c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    return isMissing(error) ? RecordingFileOutcome::Missing : refused(error);
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return refused(ERROR_DIRECTORY);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return refused(ERROR_ACCESS_DENIED);
+  return RecordingFileOutcome::Done;
+}
+
 RecordingFileOutcome stampRecordingFile(const std::string& path, RecordingFileStamp& stamp) {
   std::wstring wide;
   if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
@@ -337,9 +351,12 @@ RecordingFileOutcome appendToRecordingFile(const std::string& path, const Record
   }
   RecordingFileStamp now;
   RecordingFileOutcome outcome = RecordingFileOutcome::Refused;
-  if (stampOf(file, now)) {
+  DWORD attributes = 0;
+  if (stampOf(file, now, &attributes)) {
     const uint64_t end = keepLength + bytes.size();
-    if (now != expected) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      refused(ERROR_ACCESS_DENIED);  // what Windows says; an administrator under Wine could write it
+    } else if (now != expected) {
       outcome = RecordingFileOutcome::FileChanged;
     } else if (writeAt(file, keepLength, bytes) && (end >= now.size || endAt(file, end)) && stampOf(file, stamp)) {
       outcome = RecordingFileOutcome::Done;

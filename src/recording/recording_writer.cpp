@@ -219,6 +219,9 @@ bool applyWrites(const std::string& text, IniEncoding encoding, bool textIsNorma
 // as long as the file still has the stamp we last saw.
 Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& writes, bool heldIndex) {
   writer.holdsFile = false;
+  // A file that cannot be written is not read at all (a tick that tries again
+  // costs one look).
+  if (checkRecordingFileWritable(writer.path) == RecordingFileOutcome::Refused) return Try::Failed;
   RecordingFileStamp stamp;
   std::string bytes;
   const RecordingFileOutcome read = readRecordingFile(writer.path, bytes, stamp);

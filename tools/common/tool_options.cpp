@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace {
 
 void allowExtrasEverywhere(CLI::App& app) {
@@ -50,7 +52,9 @@ bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, Too
     problem = std::string(inLanguage(language, "wrong arguments: ", "参数有误：")) + error.what();
     return false;
   }
-  const std::vector<std::string> left = app.remaining(true);
+  std::vector<std::string> left = app.remaining(true);
+  // CLI11 keeps the "--" that ends the options among what it leaves over.
+  left.erase(std::remove(left.begin(), left.end(), "--"), left.end());
   if (left.empty()) return true;
   const std::string& first = left.front();
   if (first.size() > 1 && first[0] == '-') {
@@ -58,6 +62,20 @@ bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, Too
   } else {
     problem = inLanguage(language, "unexpected argument ", "多余的参数 ") + first;
   }
+  return false;
+}
+
+bool readChoice(const std::string& option, const std::string& value, const std::vector<const char*>& choices,
+                ToolLanguage language, size_t& choice, std::string& problem) {
+  std::string allowed;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (value == choices[i]) {
+      choice = i;
+      return true;
+    }
+    allowed += (i ? "|" : "") + std::string(choices[i]);
+  }
+  problem = badValueProblem(option, value, allowed, language);
   return false;
 }
 

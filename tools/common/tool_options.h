@@ -24,8 +24,13 @@ void prepareToolApp(CLI::App& app);
 bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, ToolLanguage language,
                         std::string& problem);
 
-// "option --order takes recorded or number, not “time”", for a value the
-// tool checks itself.
+// The place of `value` among the values `option` takes; false, with
+// `problem` "option --order takes recorded|number, not "time"", when it is
+// none of them.
+bool readChoice(const std::string& option, const std::string& value, const std::vector<const char*>& choices,
+                ToolLanguage language, size_t& choice, std::string& problem);
+
+// That problem, for a value the tool checks otherwise; `allowed` in words.
 std::string badValueProblem(const std::string& option, const std::string& value, const std::string& allowed,
                             ToolLanguage language);
 

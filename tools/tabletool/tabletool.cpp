@@ -402,16 +402,10 @@ void declareCommands(CLI::App& app, CommandValues& values) {
 // The build options from their values, or false with the usage problem.
 bool readBuildOptions(const CommandValues& values, ToolLanguage language, BuildOptions& options,
                       std::string& problem) {
-  if (values.key == "int") {
-    options.key = KeyType::Int;
-  } else if (values.key == "float") {
-    options.key = KeyType::Float;
-  } else if (values.key == "double") {
-    options.key = KeyType::Double;
-  } else {
-    problem = badValueProblem("--key", values.key, "int|float|double", language);
-    return false;
-  }
+  const KeyType keys[] = {KeyType::Int, KeyType::Float, KeyType::Double};
+  size_t key = 0;
+  if (!readChoice("--key", values.key, {"int", "float", "double"}, language, key, problem)) return false;
+  options.key = keys[key];
   if (values.text == "memo") {
     options.textWidth = 0;
     return true;

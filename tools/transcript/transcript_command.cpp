@@ -12,6 +12,13 @@
 
 namespace {
 
+const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+#ifdef _WIN32
+const bool kWindowsLineEnds = true;
+#else
+const bool kWindowsLineEnds = false;
+#endif
+
 // ---- The options. This table is all there is to them: each row is one
 // option with its value's name and what it does, and the usage lists them in
 // this order. The values are read into OptionValues as given, then checked
@@ -24,6 +31,7 @@ struct OptionValues {
   std::string format = "text";
   bool coverage = false;
   bool keepBlank = false;
+  bool noBom = false;
   bool help = false;
   bool version = false;
 };
@@ -47,6 +55,8 @@ const OptionRow kOptions[] = {
      {"the whole script of this line table", "列出这个对白表的全部台词"}},
     {"--coverage", nullptr, &OptionValues::coverage, {"", ""},
      {"with --table: how much of it is recorded", "和 --table 同用：统计记录了表里多少句"}},
+    {"--no-bom", nullptr, &OptionValues::noBom, {"", ""},
+     {"CSV without the UTF-8 byte order mark", "CSV 开头不加 UTF-8 字节顺序标记（BOM）"}},
     {"-h,--help", nullptr, &OptionValues::help, {"", ""}, {"this text", "显示本说明"}},
     {"--version", nullptr, &OptionValues::version, {"", ""}, {"the version", "显示版本"}},
 };
@@ -118,6 +128,7 @@ struct Options {
   std::string table;  // empty: no line table
   bool coverage = false;
   bool keepBlank = false;
+  bool byteOrderMark = true;  // CSV: as Excel's "CSV UTF-8" starts, so that a double-click shows Chinese
   LineOrder order = LineOrder::Recorded;
   TranscriptFormat format = TranscriptFormat::Text;
 };
@@ -128,25 +139,17 @@ bool readOptions(const OptionValues& values, ToolLanguage language, Options& opt
   options.table = values.table;
   options.coverage = values.coverage;
   options.keepBlank = values.keepBlank;
-  if (values.order == "recorded") {
-    options.order = LineOrder::Recorded;
-  } else if (values.order == "number") {
-    options.order = LineOrder::Number;
-  } else {
-    problem = badValueProblem("--order", values.order, "recorded|number", language);
+  options.byteOrderMark = !values.noBom;
+  const LineOrder orders[] = {LineOrder::Recorded, LineOrder::Number};
+  const TranscriptFormat formats[] = {TranscriptFormat::Text, TranscriptFormat::Csv, TranscriptFormat::Json,
+                                      TranscriptFormat::Markdown, TranscriptFormat::Po};
+  size_t order = 0, format = 0;
+  if (!readChoice("--order", values.order, {"recorded", "number"}, language, order, problem) ||
+      !readChoice("--format", values.format, {"text", "csv", "json", "markdown", "po"}, language, format, problem)) {
     return false;
   }
-  const std::pair<const char*, TranscriptFormat> formats[] = {
-      {"text", TranscriptFormat::Text}, {"csv", TranscriptFormat::Csv},
-      {"json", TranscriptFormat::Json}, {"markdown", TranscriptFormat::Markdown},
-      {"po", TranscriptFormat::Po}};
-  auto format = std::find_if(std::begin(formats), std::end(formats),
-                             [&](const auto& known) { return values.format == known.first; });
-  if (format == std::end(formats)) {
-    problem = badValueProblem("--format", values.format, "text|csv|json|markdown|po", language);
-    return false;
-  }
-  options.format = format->second;
+  options.order = orders[order];
+  options.format = formats[format];
   if (options.table.empty() && options.recordings.empty()) {
     problem = inLanguage(language, "no recording given", "没有给出记录文件");
     return false;
@@ -285,6 +288,20 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
   return true;
 }
 
+// The output as Windows' own programs write their files: Notepad before
+// Windows 10 shows lines ended by LF alone as one line, and Excel reads a CSV
+// as the system's code page unless it starts with a byte order mark.
+std::string asWindowsExpects(const std::string& out, const Options& options) {
+  switch (options.format) {
+    case TranscriptFormat::Csv: return options.byteOrderMark ? kUtf8ByteOrderMark + out : out;
+    case TranscriptFormat::Text:
+    case TranscriptFormat::Markdown:
+    case TranscriptFormat::Po: return kWindowsLineEnds ? withCrLf(out) : out;
+    case TranscriptFormat::Json: break;
+  }
+  return out;
+}
+
 }  // namespace
 
 int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err, ToolLanguage language) {
@@ -318,16 +335,14 @@ int runTranscript(const std::vector<std::string>& args, std::string& out, std::s
   std::vector<Recording> recordings;
   if (!readRecordings(options, say, recordings, err)) return 1;
   const std::vector<ScriptLine> merged = mergeRecordings(recordings, options.order, options.keepBlank);
-  if (options.table.empty()) {
-    out = formatScript(merged, options.format, false);
-    return 0;
-  }
   LineTable table;
-  if (!readTable(options.table, say, table, err)) return 1;
+  if (!options.table.empty() && !readTable(options.table, say, table, err)) return 1;
   if (options.coverage) {
     out = formatCoverage(measureCoverage(table, merged), pathForDisplay(options.table), options.format);
   } else {
-    out = formatScript(wholeScript(table, merged), options.format, true);
+    out = options.table.empty() ? formatScript(merged, options.format, false)
+                                : formatScript(wholeScript(table, merged), options.format, true);
   }
+  out = asWindowsExpects(out, options);
   return 0;
 }

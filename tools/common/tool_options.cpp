@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "lookup/table_format.h"
+
 namespace {
 
 void allowExtrasEverywhere(CLI::App& app) {
@@ -107,3 +109,17 @@ size_t displayWidth(const std::string& utf8) {
 }
 
 const char* toolVersion() { return TALLOWICK_VERSION; }
+
+std::string tableCodeText(int32_t code, ToolLanguage language) {
+  const char* chinese = nullptr;
+  switch (code) {
+    case kNoSuchFile: chinese = "文件不存在"; break;
+    case kLockConflict: chinese = "被其他程序锁住了"; break;
+    case kBadTable: chinese = "不是编号表，或文件已损坏"; break;
+    case kBadSideFile: chinese = "同名的 .EDT 文件缺失或损坏"; break;
+    case kProtectedTable: chinese = "有密码保护"; break;
+    default: break;
+  }
+  const bool inChinese = language == ToolLanguage::Chinese && chinese != nullptr;
+  return std::to_string(code) + " " + (inChinese ? chinese : tableCodeMeaning(code));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ size_t displayWidth(const std::string& utf8);
 
 // The tools' version, the release's: "1.1.0".
 const char* toolVersion();
+
+// A lookup table's reason code and what it means: "-3 no such file"; in
+// Chinese for the reasons a player meets.
+std::string tableCodeText(int32_t code, ToolLanguage language);
 
 // The usage error as the tool prints it: "<program>: <problem>" and where the
 // usage is.

@@ -165,6 +165,14 @@ TEST_F(TabletoolTest, CheckReportsWithoutWritingAndRepairWrites) {
   EXPECT_EQ(run({"check", path("missing.dat")}), 1);
   EXPECT_NE(err.find("-3 "), std::string::npos) << err;
   EXPECT_EQ(run({"repair", path("p.dat")}), 1);
+
+  // In Chinese for a user whose Windows speaks it; the reason code stays.
+  language = ToolLanguage::Chinese;
+  EXPECT_EQ(run({"check", path("missing.dat")}), 1);
+  EXPECT_NE(err.find("missing.dat：-3 文件不存在"), std::string::npos) << err;
+  write("rows.tsv", "1\tone\n2 two\n");
+  EXPECT_EQ(run({"build", path("bad.dat"), path("rows.tsv")}), 1);
+  EXPECT_NE(err.find("rows.tsv:2: 编号和文字之间没有制表符"), std::string::npos) << err;
 }
 
 }  // namespace

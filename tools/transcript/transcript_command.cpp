@@ -200,21 +200,6 @@ std::string recordingProblem(RecordingProblem problem, const Messages& say) {
   return "";
 }
 
-// A table's reason code with its meaning; the reasons a player meets in Chinese.
-std::string tableCodeText(int32_t code, const Messages& say) {
-  if (say.language == ToolLanguage::Chinese) {
-    switch (code) {
-      case kNoSuchFile: return std::to_string(code) + " 文件不存在";
-      case kLockConflict: return std::to_string(code) + " 被其他程序锁住了";
-      case kBadTable: return std::to_string(code) + " 不是编号表，或文件已损坏";
-      case kBadSideFile: return std::to_string(code) + " 同名的 .EDT 文件缺失或损坏";
-      case kProtectedTable: return std::to_string(code) + " 有密码保护";
-      default: break;
-    }
-  }
-  return std::to_string(code) + " " + tableCodeMeaning(code);
-}
-
 bool readRecordings(const Options& options, const Messages& say, std::vector<Recording>& recordings,
                     std::string& err) {
   std::string warnings;
@@ -260,7 +245,7 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
     code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
   }
   if (code != 0) {
-    err += say.about(path, doesNotOpen + tableCodeText(code, say));
+    err += say.about(path, doesNotOpen + tableCodeText(code, say.language));
     return false;
   }
   if (!table.repairs.empty()) {
@@ -273,7 +258,7 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
   if (table.unreadableTexts > 0) {
     err += say.about(path, std::to_string(table.unreadableTexts) +
                                say.say(" texts cannot be read (", " 句文字读不出（") +
-                               tableCodeText(table.unreadableReason, say) +
+                               tableCodeText(table.unreadableReason, say.language) +
                                say.say("); left empty, as Tallowick records them",
                                        "），和 Tallowick 记录时一样留空"));
   }

@@ -423,6 +423,9 @@ TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnSta
     EXPECT_NE(err.find(c.file + ": "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
   }
+  language = ToolLanguage::Chinese;
+  EXPECT_EQ(run({path("good.ini"), "--table", path("bad.dat")}), 1);
+  EXPECT_NE(err.find("bad.dat：对白表打不开：-22 不是编号表，或文件已损坏"), std::string::npos) << err;
 }
 
 TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage) {

@@ -12,6 +12,7 @@
 #include "common/tool_files.h"
 #include "common/tool_options.h"
 #include "fakes/table_test_files.h"
+#include "fakes/tool_usage_cases.h"
 #include "transcript/json_text.h"
 #include "transcript/line_table.h"
 #include "transcript/transcript.h"
@@ -431,10 +432,7 @@ TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnSta
 TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage) {
   write("good.ini", recordingFile({{"50001", "沈青", "一"}}));
   const std::string good = path("good.ini");
-  const struct {
-    std::vector<std::string> args;
-    std::string english, chinese;
-  } cases[] = {
+  expectUsageErrors("transcript", {
       {{good, "--frobnicate"}, "unknown option --frobnicate", "未知的选项 --frobnicate"},
       {{good, "--table"}, "option --table needs a value", "选项 --table 后面缺少取值"},
       {{good, "--table", "a.dat", "--table", "b.dat"}, "option --table given more than once", "选项 --table 只能给一次"},
@@ -444,18 +442,9 @@ TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage)
       {{good, "--coverage"}, "--coverage needs --table", "--coverage 要和 --table 一起用"},
       {{good, "--table", path("lines.dat"), "--coverage", "--format", "csv"}, "--coverage writes text or json only",
        "--coverage 只能输出 text 或 json"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.english);
-    language = ToolLanguage::English;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "transcript: " + c.english + "\nFor the usage: transcript --help\n");
-    language = ToolLanguage::Chinese;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_EQ(err.find("transcript："), 0u) << err;
-    EXPECT_NE(err.find(c.chinese), std::string::npos) << err;
-  }
+  }, [](const std::vector<std::string>& args, ToolLanguage l, std::string& out, std::string& err) {
+    return runTranscript(args, out, err, l);
+  });
   // Without arguments, the usage itself.
   language = ToolLanguage::English;
   EXPECT_EQ(run({}), 2);

@@ -353,7 +353,7 @@ struct CommandValues {
 
 const char* const kUsage[2] = {
     "usage: tabletool build OUT.dat ROWS.tsv [--key int|float|double]\n"
-    "                                       [--text WIDTH|memo]\n"
+    "                                        [--text WIDTH|memo]\n"
     "       tabletool dump FILE.dat [--header]\n"
     "       tabletool check FILE.dat\n"
     "       tabletool repair FILE.dat\n"
@@ -368,7 +368,7 @@ const char* const kUsage[2] = {
     "  repair  applies the repairs that opening makes\n"
     "  --help, --version\n",
     "用法：tabletool build 输出.dat 行.tsv [--key int|float|double]\n"
-    "                                     [--text 宽度|memo]\n"
+    "                                      [--text 宽度|memo]\n"
     "      tabletool dump 表.dat [--header]\n"
     "      tabletool check 表.dat\n"
     "      tabletool repair 表.dat\n"

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
-// `args` without the program's name, paths as toolArguments gives them.
-// Returns the exit status: 0; 1 for a failure told in `err`, with nothing in
+#include "common/tool_language.h"
+
+// `args` without the program's name, paths as toolArguments gives them;
+// usage and messages in `language`. Returns the exit status: 0 (also for
+// --help and --version); 1 for a failure told in `err`, with nothing in
 // `out`; 2 for a usage error.
-int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err);
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err,
+                  ToolLanguage language = ToolLanguage::English);

@@ -21,6 +21,29 @@ add_custom_command(OUTPUT ${guide}
   COMMENT "使用说明.txt with a byte order mark and CR LF"
   VERBATIM)
 
+# The programs as the release ships them: stripped, each with a link (name and
+# CRC-32) to its debug information, which goes into a zip of its own beside
+# the release (scripts/package): a crash address can then be read without
+# shipping a megabyte of symbols to every player.
+set(release_programs "")
+set(debug_files "")
+file(MAKE_DIRECTORY ${release_dir}/programs ${release_dir}/debug)
+foreach(program Tallowick tabletool transcript)
+  set(shipped ${release_dir}/programs/${program}.exe)
+  set(debug ${release_dir}/debug/${program}.exe.debug)
+  add_custom_command(OUTPUT ${shipped} ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${program}> ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --strip-all $<TARGET_FILE:${program}> ${shipped}
+    # Run in the debug folder: the link holds the file's name only.
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${program}.exe.debug ${shipped}
+    WORKING_DIRECTORY ${release_dir}/debug
+    DEPENDS ${program}
+    COMMENT "${program}.exe stripped, its debug information apart"
+    VERBATIM)
+  list(APPEND release_programs ${shipped})
+  list(APPEND debug_files ${debug})
+endforeach()
+
 if(TALLOWICK_HOST_TABLETOOL)
   # The line table keys are floats, as in the game's own tables (scripts/demo).
   add_custom_command(OUTPUT ${sample_tables}
@@ -31,7 +54,7 @@ if(TALLOWICK_HOST_TABLETOOL)
     DEPENDS ${PROJECT_SOURCE_DIR}/samples/lines.tsv ${PROJECT_SOURCE_DIR}/samples/names.tsv
     COMMENT "Sample tables with ${TALLOWICK_HOST_TABLETOOL}"
     VERBATIM)
-  add_custom_target(release_files DEPENDS ${guide} ${sample_tables})
+  add_custom_target(release_files DEPENDS ${guide} ${sample_tables} ${release_programs} ${debug_files})
 else()
   add_custom_target(release_files
     COMMAND ${CMAKE_COMMAND} -E echo "release_files: set TALLOWICK_HOST_TABLETOOL (scripts/package does)"
@@ -39,13 +62,14 @@ else()
     VERBATIM)
 endif()
 
-install(TARGETS Tallowick tabletool transcript RUNTIME DESTINATION .)
+install(PROGRAMS ${release_programs} DESTINATION .)
 install(FILES ${guide} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${sample_tables}
               ${PROJECT_SOURCE_DIR}/samples/lines.tsv
               ${PROJECT_SOURCE_DIR}/samples/names.tsv
               ${PROJECT_SOURCE_DIR}/samples/scene.txt
               ${PROJECT_SOURCE_DIR}/samples/雨夜客栈-提取.ini
+              ${PROJECT_SOURCE_DIR}/samples/第二晚-提取.ini
         DESTINATION 示例)
 
 # cpack builds the `preinstall` target first, which would otherwise build

@@ -1,6 +1,5 @@
 #include "attach/attach_monitor.h"
 
-
 #include "app/shared_state.h"
 #include "app/texts.h"
 #include "attach/build_table.h"
@@ -17,24 +16,33 @@ static const BuildRow* identifyRunningBuild() {
   return nullptr;
 }
 
+// Every capture read then fails, so nothing is recorded. The entry offset is
+// not an address and keeps whatever an earlier attach gave it.
+static void forgetBuildAddresses(SharedState& state) {
+  state.dialogueListAddr = 0;
+  state.conversationAddr = 0;
+  state.sceneWatchAddr = 0;
+  storeRelaxed(state.rosterCountAddr, 0);
+  storeRelaxed(state.rosterTableAddr, 0);
+}
+
 static void attachGame(SharedState& state, int32_t gamePid) {
   // Claimed before the table is consulted: a lookup may open a message box,
   // and the ticks that run meanwhile must not attach a second time.
   state.attachedPid = gamePid;
-  const BuildRow* row = identifyRunningBuild();
-  if (row != nullptr) {
+  if (processReadRefused(gamePid)) {
+    // A game run as administrator cannot be read by a tool that is not: the
+    // label says what to do, and the game stays attached until it ends.
+    setStatusColour(kUnknownBuildColour);
+    setStatusText(kGameNeedsAdmin);
+    forgetBuildAddresses(state);
+  } else if (const BuildRow* row = identifyRunningBuild()) {
     setStatusText(row->statusText);
     applyBuildProfile(state, row->profile);
   } else {
     setStatusColour(kUnknownBuildColour);
     setStatusText(kUnknownBuild);
-    // Every capture read then fails. The entry offset is not an address and
-    // keeps whatever an earlier attach gave it.
-    state.dialogueListAddr = 0;
-    state.conversationAddr = 0;
-    state.sceneWatchAddr = 0;
-    storeRelaxed(state.rosterCountAddr, 0);
-    storeRelaxed(state.rosterTableAddr, 0);
+    forgetBuildAddresses(state);
   }
   // Recording may start even on an unknown build; it then records nothing.
   enableButton(ControlId::按钮1, true);

@@ -3,14 +3,23 @@
 #include <windows.h>
 
 #include <map>
-#include <mutex>
 
 namespace {
 const UINT kGbk = 936;
 
 // Stand-in GBK text -> the real path it came from. Only paths Windows gave us
 // with characters GBK lacks are kept: a handful in a run of the tool.
-std::mutex standInsLock;
+// A Windows lock rather than std::mutex: the programs are built without a
+// POSIX-threads runtime. SRWLOCK_INIT makes it ready before any constructor runs.
+SRWLOCK standInsLock = SRWLOCK_INIT;
+
+// Holds the lock for one scope.
+struct StandInsHold {
+  StandInsHold() { AcquireSRWLockExclusive(&standInsLock); }
+  ~StandInsHold() { ReleaseSRWLockExclusive(&standInsLock); }
+  StandInsHold(const StandInsHold&) = delete;
+  StandInsHold& operator=(const StandInsHold&) = delete;
+};
 std::map<std::string, std::wstring>& standIns() {
   static std::map<std::string, std::wstring> paths;
   return paths;
@@ -51,14 +60,14 @@ bool windowsPathToGbk(const std::wstring& path, std::string& gbk) {
     return false;
   }
   if (wideToGbk(path, gbk)) return true;
-  std::lock_guard<std::mutex> hold(standInsLock);
+  StandInsHold hold;
   standIns()[gbk] = path;
   return true;
 }
 
 std::wstring widePath(const std::string& gbkPath) {
   if (gbkPath.find('?') != std::string::npos) {
-    std::lock_guard<std::mutex> hold(standInsLock);
+    StandInsHold hold;
     // The longest stand-in that is the whole path or a folder of it.
     const std::pair<const std::string, std::wstring>* best = nullptr;
     for (const auto& entry : standIns()) {

@@ -53,22 +53,53 @@ int32_t findProcessId(const std::string& exeName) {
   return found;
 }
 
+// The executable path of one process from its image name. Windows grants the
+// limited query right across elevation, where it refuses the module snapshot.
+static std::wstring imagePathOf(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return std::wstring();
+  wchar_t buffer[32768];
+  DWORD length = sizeof buffer / sizeof buffer[0];
+  std::wstring path;
+  if (QueryFullProcessImageNameW(process, 0, buffer, &length)) path.assign(buffer, length);
+  CloseHandle(process);
+  return path;
+}
+
 // The executable path of one process, from the first module of its module
-// snapshot; empty when that cannot be read (access refused, process gone).
+// snapshot, or else from its image name; empty when neither can be read
+// (process gone).
 static std::string executablePathOf(DWORD processId) {
+  std::wstring wide;
   HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-  if (modules == INVALID_HANDLE_VALUE) return std::string();
-  MODULEENTRY32W module;
-  std::memset(&module, 0, sizeof module);
-  module.dwSize = sizeof module;
+  if (modules != INVALID_HANDLE_VALUE) {
+    MODULEENTRY32W module;
+    std::memset(&module, 0, sizeof module);
+    module.dwSize = sizeof module;
+    if (Module32FirstW(modules, &module)) wide = fieldWide(module.szExePath);
+    CloseHandle(modules);
+  }
+  if (wide.empty()) wide = imagePathOf(processId);
   std::string path;
   // In a folder whose name GBK cannot hold, the path is a stand-in that the
   // file functions turn back into the real path.
-  if (Module32FirstW(modules, &module) && !windowsPathToGbk(fieldWide(module.szExePath), path)) {
-    path.clear();
-  }
-  CloseHandle(modules);
+  if (!windowsPathToGbk(wide, path)) path.clear();
   return path;
+}
+
+std::string imageNamePathOf(int32_t pid) {
+  std::string path;
+  if (!windowsPathToGbk(imagePathOf(static_cast<DWORD>(pid)), path)) path.clear();
+  return path;
+}
+
+bool processReadRefused(int32_t pid) {
+  HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid));
+  if (process != nullptr) {
+    CloseHandle(process);
+    return false;
+  }
+  return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 std::string findExecutablePath(const std::string& exeName, bool exactCase) {

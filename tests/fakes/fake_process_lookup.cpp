@@ -30,3 +30,10 @@ int32_t executableFileSize(const std::string& path) {
   auto size = fakeSystem().fileSizes.find(path);
   return size == fakeSystem().fileSizes.end() || path.empty() ? -1 : size->second;
 }
+
+bool processReadRefused(int32_t pid) {
+  for (const FakeProcess& process : fakeSystem().processes) {
+    if (process.pid == pid) return process.readRefused;
+  }
+  return false;
+}

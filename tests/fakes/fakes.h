@@ -52,6 +52,7 @@ struct FakeProcess {
   std::string exeName;
   int32_t pid;
   std::string exePath;  // empty: its module cannot be read
+  bool readRefused = false;  // runs with higher rights: opening it to read is refused
 };
 struct FakeSystem {
   std::vector<FakeProcess> processes;          // in snapshot order

@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "fakes/table_test_files.h"
 #include "lookup/table_registry.h"
+#include "support/other_thread.h"
 
 namespace {
 
@@ -694,8 +694,7 @@ TEST_F(TableFilesTest, ClosingEndsEverything) {
 TEST_F(TableFilesTest, ReasonCodesAreKeptPerThread) {
   EXPECT_FALSE(selectTable("nothing"));
   int32_t elsewhere = 1;
-  std::thread other([&] { elsewhere = lastTableError(); });
-  other.join();
+  ASSERT_TRUE(runOnOtherThread([&] { elsewhere = lastTableError(); }));
   EXPECT_EQ(elsewhere, 0);
   EXPECT_EQ(lastTableError(), -66);
 }

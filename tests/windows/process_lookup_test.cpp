@@ -52,6 +52,13 @@ TEST(ProcessLookup, UpperCaseNameMatchesAndGivesItsExecutablePath) {
   EXPECT_EQ(findProcessId("Pal5.exe"), static_cast<int32_t>(game.processId));
   EXPECT_EQ(lstrcmpiA(findExecutablePath("Pal5.exe").c_str(), path.c_str()), 0) << findExecutablePath("Pal5.exe");
   EXPECT_EQ(findExecutablePath("Pal5.exe", true), "");  // exact case does not match capitals
+  // The image name gives the same path, for a game whose module list is refused.
+  const int32_t pid = static_cast<int32_t>(game.processId);
+  EXPECT_EQ(lstrcmpiA(imageNamePathOf(pid).c_str(), path.c_str()), 0) << imageNamePathOf(pid);
+  // A process of the same user may be read; one that is gone is no refusal.
+  EXPECT_FALSE(processReadRefused(pid));
+  endChild(game);
+  EXPECT_FALSE(processReadRefused(pid));
 }
 
 TEST(ProcessLookup, OfTwoMatchingProcessesTheFirstInTheSnapshotIsChosen) {
@@ -101,6 +108,8 @@ TEST(ProcessLookup, GameInAFolderGbkCannotNameIsStillMeasured) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   ASSERT_TRUE(GetFileAttributesExW(exePath.c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(executableFileSize(path), static_cast<int32_t>(data.nFileSizeLow)) << path;
+  const std::string imagePath = imageNamePathOf(static_cast<int32_t>(game.processId));
+  EXPECT_EQ(executableFileSize(imagePath), static_cast<int32_t>(data.nFileSizeLow)) << imagePath;
 
   endChild(game);
   DeleteFileW(exePath.c_str());

@@ -1,7 +1,8 @@
 // The manifest each program file carries, read back as Windows reads it: the
 // RT_MANIFEST resource with id 1. It asks for the user's own rights without
-// virtualisation, names Windows 7 to 11, and leaves the look of the controls
-// (Common Controls 6) and DPI scaling as they are without a manifest.
+// virtualisation, names Windows 7 to 11, leaves the look of the controls
+// (Common Controls 6) and the DPI scaling of the window as they are without a
+// manifest, and has Windows draw the scaled text crisply (GDI scaling).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ std::string withoutComments(std::string text) {
   return text;
 }
 
-TEST(ProgramManifest, AsInvokerOnWindows7To11WithTheClassicLookAndNoDpiAwareness) {
+TEST(ProgramManifest, AsInvokerOnWindows7To11WithTheClassicLookGdiScalingAndNoDpiAwareness) {
   const char* programs[] = {"Tallowick.exe", "tools/tabletool/tabletool.exe", "tools/transcript/transcript.exe"};
   const char* supportedOs[] = {
       "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
@@ -63,7 +64,19 @@ TEST(ProgramManifest, AsInvokerOnWindows7To11WithTheClassicLookAndNoDpiAwareness
       EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos)
           << program << " " << id;
     }
-    for (const char* absent : {"Common-Controls", "dependentAssembly", "dpiAware", "dpiAwareness", "gdiScaling"}) {
+    // GDI scaling counts only inside windowsSettings of an asm.v3 application
+    // element, and in its own namespace.
+    const size_t application = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+    const size_t settings = manifest.find("<windowsSettings>", application);
+    const size_t gdiScaling = manifest.find(
+        "<gdiScaling xmlns=\"http://schemas.microsoft.com/SMI/2017/WindowsSettings\">true</gdiScaling>", settings);
+    const size_t settingsEnd = manifest.find("</windowsSettings>", settings);
+    ASSERT_NE(application, std::string::npos) << program;
+    ASSERT_NE(settings, std::string::npos) << program;
+    EXPECT_NE(gdiScaling, std::string::npos) << program;
+    EXPECT_LT(gdiScaling, settingsEnd) << program;
+    EXPECT_LT(settingsEnd, manifest.find("</application>", settings)) << program;
+    for (const char* absent : {"Common-Controls", "dependentAssembly", "dpiAware", "dpiAwareness"}) {
       EXPECT_EQ(manifest.find(absent), std::string::npos) << program << " " << absent;
     }
   }

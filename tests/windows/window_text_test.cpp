@@ -64,6 +64,21 @@ TEST(WindowText, ChineseTextsHaveGlyphsUnderTheSystemsCodePage) {
   EXPECT_NE(glyphs[1], glyphs[2]) << "code page " << GetACP();
 }
 
+// The status line is one line, 226 pixels wide: its longest texts, the red
+// ones above all, must fit in the window's font, or their advice is cut off.
+TEST(WindowText, StatusTextsFitTheStatusLine) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ previousFont = SelectObject(screen, guiFont());
+  for (const char* text : {kGameNotRunning, kStatusDetecting, kUnknownBuild, kGameNeedsAdmin, kBuild106}) {
+    const std::wstring wide = gbkToWide(text);
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent));
+    EXPECT_LE(extent.cx, 226) << "code page " << GetACP() << ", " << wide.size() << " characters";
+  }
+  SelectObject(screen, previousFont);
+  ReleaseDC(nullptr, screen);
+}
+
 // Saves the image as a BMP file, for a person to look at.
 void saveBitmap(const std::string& path, const std::vector<DWORD>& pixels, int width, int height) {
   BITMAPINFOHEADER header{};

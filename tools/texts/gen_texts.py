@@ -23,6 +23,9 @@ TEXTS = [
     ("kSnapshotFailed", "创建进程快照失败"),
     ("kInfoTitle", "信息："),
     ("kUnknownBuild", "游戏版本未知 必须更新本工具"),
+    # In red when the game runs with higher rights than the tool (set to run
+    # as administrator) and refuses to be read: what to do about it.
+    ("kGameNeedsAdmin", "权限不足 请以管理员身份运行本工具"),
     ("kBuild100", "游戏已运行 版本:简体v1.0.0"),
     ("kBuild101", "游戏已运行 版本:简体v1.0.1"),
     ("kBuild102", "游戏已运行 版本:简体v1.0.2"),

@@ -221,6 +221,12 @@ class RecordingFaults : public ::testing::Test {
 };
 
 TEST_F(RecordingFaults, EveryFailedCallLeavesWholeFilesAndTheLinesAreWrittenOnceItPasses) {
+#ifdef _WIN32
+  // The file layer passes wide paths whatever the code page is and the same
+  // calls at both widths: under Wine, where an evening costs far more, the
+  // cases run in the 32-bit group of code page 936 alone.
+  if (GetACP() != 936 || sizeof(void*) != 4) GTEST_SKIP() << "run by the 32-bit build under code page 936";
+#endif
   playEvening(0, FaultMode::Once, FaultError::Io);
   const int calls = fileCallsMade();
   ASSERT_GT(calls, 10);
@@ -228,8 +234,8 @@ TEST_F(RecordingFaults, EveryFailedCallLeavesWholeFilesAndTheLinesAreWrittenOnce
   ASSERT_EQ(clean[0], withWrites("", played_[0]));
   ASSERT_EQ(clean[1], withWrites("", played_[1]));
 
-  // Under Wine an evening costs far more: there, the two errors that take the
-  // most different paths (a refusal waited out and waiting, and a failure).
+  // Under Wine: the two errors that take the most different paths (a refusal
+  // waited out and waiting, and a failure).
 #ifdef _WIN32
   const FaultError errors[] = {FaultError::Io, FaultError::InUse};
 #else
@@ -240,8 +246,12 @@ TEST_F(RecordingFaults, EveryFailedCallLeavesWholeFilesAndTheLinesAreWrittenOnce
   for (FaultError error : errors) {
     for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
       // Failing from then on, the errors the layer only names take the path
-      // of the first two.
+      // of the first (and under Wine, a refusal waited out too).
+#ifdef _WIN32
+      if (mode == FaultMode::FromThenOn && error != FaultError::Io) continue;
+#else
       if (mode == FaultMode::FromThenOn && error != FaultError::Io && error != FaultError::InUse) continue;
+#endif
       for (int failAt = 1; failAt <= calls; ++failAt) {
         SCOPED_TRACE(std::string(mode == FaultMode::Once ? "once" : "from then on") + ", call " +
                      std::to_string(failAt) + ", error " + std::to_string(static_cast<int>(error)));

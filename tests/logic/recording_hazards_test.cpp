@@ -37,12 +37,19 @@ struct Calls {
   std::function<void(int fd)> afterWrite;
   std::function<void()> afterSync;  // a flushed file: the new copy, just before it is moved
   int renames = 0;
+  int unflushedMoves = 0;  // copies moved into place with a write since their last flush
+  bool lastWriteFlushed = true;
   int opens = 0;
   uint64_t bytesRead = 0;
   uint64_t bytesWritten = 0;
   uint64_t clockNs = 0;
 };
 Calls theCalls;
+
+bool isCopy(const char* path) {
+  const char* name = strrchr(path, '/');
+  return name != nullptr && strncmp(name, "/~tw", 4) == 0;
+}
 
 void wrapCalls() {
   theCalls = Calls();
@@ -64,16 +71,19 @@ void wrapCalls() {
   calls.pwrite = [](int fd, const void* data, size_t size, off_t offset) {
     const ssize_t put = ::pwrite(fd, data, size, offset);
     if (put > 0) theCalls.bytesWritten += static_cast<uint64_t>(put);
+    theCalls.lastWriteFlushed = false;
     if (theCalls.afterWrite) theCalls.afterWrite(fd);
     return put;
   };
   calls.fsync = [](int fd) {
     const int result = ::fsync(fd);
+    theCalls.lastWriteFlushed = true;
     if (theCalls.afterSync) theCalls.afterSync();
     return result;
   };
   calls.rename = [](const char* from, const char* to) {
     ++theCalls.renames;
+    if (isCopy(from) && !theCalls.lastWriteFlushed) ++theCalls.unflushedMoves;
     const int error = theCalls.refuseRename ? theCalls.refuseRename(from, to) : 0;
     if (error != 0) {
       errno = error;
@@ -92,10 +102,6 @@ void wrapCalls() {
   };
 }
 
-bool isCopy(const char* path) {
-  const char* name = strrchr(path, '/');
-  return name != nullptr && strncmp(name, "/~tw", 4) == 0;
-}
 
 // Another program's whole-file save: the file replaced by new bytes.
 void saveAsAnotherProgram(const std::string& path, const std::string& bytes) {
@@ -123,6 +129,7 @@ class RecordingHazards : public ::testing::Test {
     wrapCalls();
   }
   void TearDown() override {
+    EXPECT_EQ(theCalls.unflushedMoves, 0) << "a copy was moved into place before it was on the disk";
     restorePosixFileCalls();
     setRecordingWaitAllowance(0);
     resetSharedState();

@@ -45,7 +45,6 @@ uint64_t fingerprintOf(const std::vector<RecordingWrite>& writes, size_t count) 
 uint64_t markLength(const RecordingWriter& writer) { return writer.hasByteOrderMark ? kUtf8MarkLength : 0; }
 
 void noteFailedAppend(RecordingWriter& writer, uint64_t at, const std::string& addition) {
-  writer.holdsFile = false;
   writer.failedAppendAt = at;
   writer.failedAppend = addition;
 }
@@ -92,6 +91,7 @@ bool holdsValueAlready(const RecordingWriter& writer, const std::string& wanted,
 // Adopts the stamp a write of ours left, when it is only ours: the file must
 // be exactly as long as we made it, or another program wrote at the same time.
 void adoptStamp(RecordingWriter& writer, const RecordingFileStamp& stamp, uint64_t expectedSize) {
+  writer.failedAppend.clear();  // whatever a failed append left is gone or written over now
   writer.stamp = stamp;
   writer.holdsFile = stamp.size == expectedSize;
 }
@@ -261,10 +261,21 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   uint64_t expectedSize = mark + text.size();
   if (onlyAdds) {
     const std::string addition = text.substr(bytes.size());
+    outcome = appendToRecordingFile(writer.path, stamp, keepLength, addition, written);
+    if (outcome == RecordingFileOutcome::Refused) {
+      noteFailedAppend(writer, keepLength, addition);
+      // The file as read is still what we hold: the tries that follow while
+      // it refuses append at once, without reading it again.
+      if (keepLength == stamp.size && wasNormalized) {
+        if (!heldIndex) indexIniText(bytes, encoding, writer.index);
+        writer.fileIsNormalized = true;
+        writer.stamp = stamp;
+        writer.holdsFile = true;
+      }
+      return Try::Failed;
+    }
     bytes.clear();
     bytes.shrink_to_fit();
-    outcome = appendToRecordingFile(writer.path, stamp, keepLength, addition, written);
-    if (outcome == RecordingFileOutcome::Refused) noteFailedAppend(writer, keepLength, addition);
   } else {
     bytes.clear();
     bytes.shrink_to_fit();

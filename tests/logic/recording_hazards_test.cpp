@@ -286,36 +286,43 @@ TEST_F(RecordingHazards, ACopyAScannerHoldsIsKeptAndOnlyMovedOnTheNextTick) {
 
 // A file that refuses for minutes (Excel, a sync client): a tick that tries
 // again opens nothing more than the file, reads nothing, writes nothing, and
-// waits for nothing.
+// waits for nothing; so too when the holder lets the file be read but not
+// written.
 TEST_F(RecordingHazards, WhileTheFileRefusesATickReadsAndWritesNothing) {
-  const std::string path = file("r.ini");
-  std::string bytes;
-  for (int n = 50001; n < 50501; ++n) bytes += "[" + std::to_string(n) + "]\r\ns=A\r\nc=line\r\n";
-  writeFileBytes(path, bytes);
-  sharedState().recordingIniPath = path;
-  theCalls.refuseOpen = [&](const char* opened, int) { return path == opened ? EBUSY : 0; };
-  writeRecordingLine(path, "50001", "B", "again");
-  writeRecordingLine(path, "60000", "C", "new");
-  ASSERT_EQ(pendingLineCount(path), 2);
+  const struct {
+    const char* what;
+    bool readingShared;
+  } holders[] = {{"nothing shared", false}, {"reading shared", true}};
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    const std::string path = file(std::string(holder.what) + ".ini");
+    std::string bytes;
+    for (int n = 50001; n < 50501; ++n) bytes += "[" + std::to_string(n) + "]\r\ns=A\r\nc=line\r\n";
+    writeFileBytes(path, bytes);
+    sharedState().recordingIniPath = path;
+    writeRecordingLine(path, "50002", "A", "line");  // as the scene is played: the file is held
+    theCalls.refuseOpen = [&](const char* opened, int flags) {
+      return path == opened && (!holder.readingShared || (flags & O_ACCMODE) != O_RDONLY) ? EBUSY : 0;
+    };
+    writeRecordingLine(path, "60000", "C", "new");
+    writeRecordingLine(path, "60001", "D", "newer");
+    ASSERT_EQ(pendingLineCount(path), 2);
 
-  const uint64_t readBefore = theCalls.bytesRead;
-  const uint64_t writtenBefore = theCalls.bytesWritten;
-  const uint64_t clockBefore = theCalls.clockNs;
-  const int opensBefore = theCalls.opens;
-  for (int tick = 0; tick < 20; ++tick) retryPendingWrites();
-  EXPECT_EQ(theCalls.bytesRead, readBefore);
-  EXPECT_EQ(theCalls.bytesWritten, writtenBefore);
-  EXPECT_EQ(theCalls.clockNs, clockBefore) << "a try again waits for nothing";
-  EXPECT_LE(theCalls.opens - opensBefore, 20);
+    const uint64_t readBefore = theCalls.bytesRead;
+    const uint64_t writtenBefore = theCalls.bytesWritten;
+    const uint64_t clockBefore = theCalls.clockNs;
+    const int opensBefore = theCalls.opens;
+    for (int tick = 0; tick < 20; ++tick) retryPendingWrites();
+    EXPECT_EQ(theCalls.bytesRead, readBefore);
+    EXPECT_EQ(theCalls.bytesWritten, writtenBefore);
+    EXPECT_EQ(theCalls.clockNs, clockBefore) << "a try again waits for nothing";
+    EXPECT_LE(theCalls.opens - opensBefore, 20);
 
-  theCalls.refuseOpen = nullptr;
-  retryPendingWrites();
-  EXPECT_EQ(pendingLineCount(path), 0);
-  EXPECT_EQ(readFileBytes(path),
-            iniTextAfterWrites(bytes, IniEncoding::Gbk, {RecordingWrite{"50001", "s", "B"},
-                                                         RecordingWrite{"50001", "c", "again"},
-                                                         RecordingWrite{"60000", "s", "C"},
-                                                         RecordingWrite{"60000", "c", "new"}}));
+    theCalls.refuseOpen = nullptr;
+    retryPendingWrites();
+    EXPECT_EQ(pendingLineCount(path), 0);
+    EXPECT_EQ(readFileBytes(path), bytes + "[60000]\r\ns=C\r\nc=new\r\n[60001]\r\ns=D\r\nc=newer\r\n");
+  }
 }
 
 // A viewer that keeps the file open all evening sharing reading and writing

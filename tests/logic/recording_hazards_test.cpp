@@ -284,10 +284,10 @@ TEST_F(RecordingHazards, ACopyAScannerHoldsIsKeptAndOnlyMovedOnTheNextTick) {
   EXPECT_TRUE(leftovers().empty());
 }
 
-// A file that refuses for minutes (Excel, a sync client): a tick that tries
-// again opens nothing more than the file, reads nothing, writes nothing, and
-// waits for nothing; so too when the holder lets the file be read but not
-// written.
+// A file that refuses for minutes (Excel, a sync client), from the first line
+// of a recording on: a tick that tries again opens nothing more than the
+// file, reads nothing, writes nothing, and waits for nothing; so too when the
+// holder lets the file be read but not written, once it has been read.
 TEST_F(RecordingHazards, WhileTheFileRefusesATickReadsAndWritesNothing) {
   const struct {
     const char* what;
@@ -300,7 +300,6 @@ TEST_F(RecordingHazards, WhileTheFileRefusesATickReadsAndWritesNothing) {
     for (int n = 50001; n < 50501; ++n) bytes += "[" + std::to_string(n) + "]\r\ns=A\r\nc=line\r\n";
     writeFileBytes(path, bytes);
     sharedState().recordingIniPath = path;
-    writeRecordingLine(path, "50002", "A", "line");  // as the scene is played: the file is held
     theCalls.refuseOpen = [&](const char* opened, int flags) {
       return path == opened && (!holder.readingShared || (flags & O_ACCMODE) != O_RDONLY) ? EBUSY : 0;
     };

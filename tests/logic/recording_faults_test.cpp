@@ -246,9 +246,10 @@ TEST_F(RecordingFaults, EveryFailedCallLeavesWholeFilesAndTheLinesAreWrittenOnce
   for (FaultError error : errors) {
     for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
       // Failing from then on, the errors the layer only names take the path
-      // of the first (and under Wine, a refusal waited out too).
+      // of the first two; under Wine each call fails once (what follows a
+      // failure from then on is the queue's, the same at both systems).
 #ifdef _WIN32
-      if (mode == FaultMode::FromThenOn && error != FaultError::Io) continue;
+      if (mode == FaultMode::FromThenOn) continue;
 #else
       if (mode == FaultMode::FromThenOn && error != FaultError::Io && error != FaultError::InUse) continue;
 #endif

@@ -135,6 +135,17 @@ HANDLE openWaiting(const std::wstring& path, DWORD access, DWORD share, DWORD di
 
 bool isMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND; }
 
+// Opens the file `path` names, which must exist, waiting out short refusals:
+// Done with `file` open, Missing, or Refused.
+RecordingFileOutcome openExisting(const std::string& path, DWORD access, DWORD share, HANDLE& file) {
+  std::wstring wide;
+  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
+  file = openWaiting(withoutLengthLimit(wide), access, share, OPEN_EXISTING);
+  if (file != INVALID_HANDLE_VALUE) return RecordingFileOutcome::Done;
+  const DWORD error = GetLastError();
+  return isMissing(error) ? RecordingFileOutcome::Missing : refused(error);
+}
+
 // The stamp of an open file, from the handle: what was written through it
 // shows at once, whatever the file system does on closing.
 bool stampOf(HANDLE file, RecordingFileStamp& stamp, DWORD* attributes = nullptr) {
@@ -275,13 +286,9 @@ RecordingFileOutcome checkRecordingFileWritable(const std::string& path) {
 }
 
 RecordingFileOutcome stampRecordingFile(const std::string& path, RecordingFileStamp& stamp) {
-  std::wstring wide;
-  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
-  HANDLE file = openWaiting(withoutLengthLimit(wide), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return isMissing(error) ? RecordingFileOutcome::Missing : refused(error);
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const RecordingFileOutcome opened = openExisting(path, FILE_READ_ATTRIBUTES, kShareAll, file);
+  if (opened != RecordingFileOutcome::Done) return opened;
   const bool ok = stampOf(file, stamp);
   windowsFileCalls.CloseHandle(file);
   return ok ? RecordingFileOutcome::Done : RecordingFileOutcome::Refused;
@@ -289,13 +296,9 @@ RecordingFileOutcome stampRecordingFile(const std::string& path, RecordingFileSt
 
 RecordingFileOutcome readRecordingFilePart(const std::string& path, uint64_t offset, size_t length,
                                            std::string& bytes, RecordingFileStamp& stamp) {
-  std::wstring wide;
-  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
-  HANDLE file = openWaiting(withoutLengthLimit(wide), GENERIC_READ, kShareAll, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return isMissing(error) ? RecordingFileOutcome::Missing : refused(error);
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const RecordingFileOutcome outcome = openExisting(path, GENERIC_READ, kShareAll, file);
+  if (outcome != RecordingFileOutcome::Done) return outcome;
   RecordingFileStamp opened;
   bool ok = stampOf(file, opened);
   if (ok) {
@@ -342,13 +345,10 @@ RecordingFileOutcome createRecordingFile(const std::string& path, const std::str
 RecordingFileOutcome appendToRecordingFile(const std::string& path, const RecordingFileStamp& expected,
                                            uint64_t keepLength, const std::string& bytes,
                                            RecordingFileStamp& stamp) {
-  std::wstring wide;
-  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
-  HANDLE file = openWaiting(withoutLengthLimit(wide), GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return isMissing(error) ? RecordingFileOutcome::FileChanged : refused(error);
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const RecordingFileOutcome opened = openExisting(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, file);
+  if (opened == RecordingFileOutcome::Missing) return RecordingFileOutcome::FileChanged;
+  if (opened != RecordingFileOutcome::Done) return opened;
   RecordingFileStamp now;
   RecordingFileOutcome outcome = RecordingFileOutcome::Refused;
   DWORD attributes = 0;
@@ -443,11 +443,11 @@ RecordingFileOutcome swapInRecordingCopy(const std::string& path, const Recordin
 }
 
 RecordingFileOutcome finishRecordingJournal(const std::string& path, RecordingFileStamp& stamp, bool& journalLeft) {
-  std::wstring wide;
-  if (!checkedWidePath(path, wide)) return RecordingFileOutcome::Refused;
-  HANDLE file = openWaiting(withoutLengthLimit(wide), GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return refused(GetLastError());
-  const std::wstring journal = besideName(path, wide, L"jnl");
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (openExisting(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, file) != RecordingFileOutcome::Done) {
+    return RecordingFileOutcome::Refused;
+  }
+  const std::wstring journal = besideName(path, ::widePath(path), L"jnl");
   const RecordingFileOutcome outcome = writeInPlaceFromJournal(file, journal, stamp);
   windowsFileCalls.CloseHandle(file);
   if (outcome == RecordingFileOutcome::Done) journalLeft = !removeJournal(journal);

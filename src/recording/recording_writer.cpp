@@ -13,8 +13,8 @@ bool startsWith(const std::string& text, const char* prefix, size_t length) {
 }
 
 // The writes as the file holds their texts: UTF-8 in a file with a byte order mark.
-std::vector<RecordingWrite> asFileTexts(bool utf8, const std::vector<RecordingWrite>& writes, size_t first) {
-  std::vector<RecordingWrite> texts(writes.begin() + static_cast<std::ptrdiff_t>(first), writes.end());
+std::vector<RecordingWrite> asFileTexts(bool utf8, const std::vector<RecordingWrite>& writes) {
+  std::vector<RecordingWrite> texts = writes;
   if (!utf8) return texts;
   for (RecordingWrite& write : texts) {
     std::string converted;
@@ -60,7 +60,9 @@ uint64_t lengthWithoutFailedAppend(const RecordingWriter& writer, const std::str
   return at;
 }
 
-// A try that met a file another program changed: read it again and redo.
+// What one try of a batch came to. FileChanged: another program changed the
+// file meanwhile, so it is read again and the batch made again on what it
+// holds now. NotAtEnd: the batch needs the whole file.
 enum class Try { Written, Unchanged, Failed, Unsupported, FileChanged, NotAtEnd };
 
 // Whether `key` of the section further up already holds `value`, from that
@@ -244,7 +246,7 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   writer.fileExists = exists;
 
   std::string text;
-  const bool normalized = applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes, 0), text);
+  const bool normalized = applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes), text);
   const uint64_t mark = markLength(writer);
   const bool onlyAdds = exists && text.size() >= bytes.size() &&
                         text.compare(0, bytes.size(), bytes) == 0;
@@ -312,7 +314,7 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
 Try writeOnce(RecordingWriter& writer, const std::vector<RecordingWrite>& writes) {
   bool heldIndex = false;
   if (writer.holdsFile && writer.fileExists && writer.fileIsNormalized) {
-    switch (appendAtEnd(writer, asFileTexts(writer.hasByteOrderMark, writes, 0))) {
+    switch (appendAtEnd(writer, asFileTexts(writer.hasByteOrderMark, writes))) {
       case Try::NotAtEnd: heldIndex = true; break;
       case Try::FileChanged: break;
       case Try::Written: return Try::Written;

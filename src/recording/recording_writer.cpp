@@ -246,7 +246,8 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   writer.fileExists = exists;
 
   std::string text;
-  const bool normalized = applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes), text);
+  const bool normalized =
+      applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes), text);
   const uint64_t mark = markLength(writer);
   const bool onlyAdds = exists && text.size() >= bytes.size() &&
                         text.compare(0, bytes.size(), bytes) == 0;

@@ -104,8 +104,8 @@ RecordingProblem readRecording(const std::string& fileBytes, Recording& recordin
     if (section.name.empty() || findIniSection(document, section.name) != index) continue;
     const IniKey* speaker = findIniKey(document, section, "s");
     const IniKey* text = findIniKey(document, section, "c");
-    recording.lines.push_back(
-        {toUtf8(section.name), toUtf8(speaker ? speaker->value : ""), toUtf8(text ? text->value : "")});
+    recording.lines.push_back({toUtf8(section.name), toUtf8(speaker ? speaker->value : ""),
+                               toUtf8(text ? text->value : ""), text != nullptr});
   }
   // GBK Chinese text is next to never well-formed UTF-8, so a file that is
   // both not GBK and UTF-8 throughout was saved as UTF-8 by an editor.
@@ -153,8 +153,8 @@ bool lineNumberOf(const std::string& name, int32_t& number) {
   return true;
 }
 
-// Section names are matched as an INI reader matches them: ASCII letters
-// regardless of case.
+}  // namespace
+
 std::string foldedName(const std::string& name) {
   std::string folded = name;
   for (char& c : folded) {
@@ -162,8 +162,6 @@ std::string foldedName(const std::string& name) {
   }
   return folded;
 }
-
-}  // namespace
 
 std::vector<ScriptLine> mergeRecordings(const std::vector<Recording>& recordings, LineOrder order,
                                         bool keepBlank) {

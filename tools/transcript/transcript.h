@@ -12,6 +12,7 @@ struct RecordedLine {
   std::string section;  // the section's name as written
   std::string speaker;
   std::string text;
+  bool hasText = false;  // the section has a "c" key (Tallowick writes "s" first, then "c")
 };
 
 struct Recording {
@@ -48,6 +49,10 @@ struct ScriptLine {
   std::string text;
   const char* status = nullptr;  // with a line table: "recorded", "not recorded", "not in table"
 };
+
+// Section names are matched as an INI reader matches them: ASCII letters
+// regardless of case.
+std::string foldedName(const std::string& name);
 
 // A line withdrawn with 删除该句停止记录: both texts empty.
 bool isWithdrawn(const ScriptLine& line);

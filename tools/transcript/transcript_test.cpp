@@ -14,24 +14,9 @@
 #include "transcript/line_table.h"
 #include "transcript/transcript.h"
 #include "transcript/transcript_command.h"
+#include "transcript/transcript_test_files.h"
 
 namespace {
-
-// Tests are written in UTF-8; recordings and tables hold GBK.
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(utf8ToGbk(utf8, out)) << utf8;
-  return out;
-}
-
-// A recording file as Tallowick writes it: "[number]", "s=", "c=", CRLF.
-std::string recordingFile(const std::vector<std::vector<std::string>>& sections) {
-  std::string file;
-  for (const auto& section : sections) {
-    file += "[" + section[0] + "]\r\ns=" + gbk(section[1]) + "\r\nc=" + gbk(section[2]) + "\r\n";
-  }
-  return file;
-}
 
 Recording recordingOf(const std::vector<std::vector<std::string>>& sections) {
   Recording recording;

@@ -79,7 +79,7 @@ TEST(Follow, EachChangeToTheRecordingPrintsExactlyWhatIsNew) {
       {"writing goes on after the NULs", Change::Append, recordingFile({{"50005", "柳絮", "多谢掌柜。"}}),
        {"柳絮：多谢掌柜。"}},
       {"a section again further down, which INI readers never look at", Change::Append,
-       recordingFile({{"50005", "柳絮", "别的"}}), {}},
+       recordingFile({{"50001", "柳絮", "别的"}}), {}},
       {"removed", Change::Remove, "", {}},
       {"made again: a new recording", Change::Replace, recordingFile({{"50005", "柳絮", "多谢掌柜。"}}),
        {"柳絮：多谢掌柜。"}},

@@ -1,6 +1,7 @@
 #include "transcript/follow.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "transcript/transcript.h"
 
@@ -223,6 +224,20 @@ void tellProblem(const FollowState& state, const std::string& path, const Follow
 }
 
 }  // namespace
+
+namespace {
+
+bool printToStandardOutput(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+void warnOnStandardError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+}  // namespace
+
+FollowOutputs standardFollowOutputs() {
+  return {printToStandardOutput, putOnClipboard, replaceSmallFile, warnOnStandardError};
+}
 
 int runFollow(const std::string& path, const FollowOptions& options, const FollowOutputs& outputs) {
   installFollowStopHandler();

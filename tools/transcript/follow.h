@@ -70,6 +70,10 @@ struct FollowOutputs {
   void (*warn)(const std::string& utf8);             // a message for stderr
 };
 
+// Standard output (flushed line by line), the clipboard, replaceSmallFile
+// and standard error.
+FollowOutputs standardFollowOutputs();
+
 // Follows `path` until Ctrl+C, the console's closing or requestFollowStop.
 // Returns the exit status: 0 when stopped, 1 when the output or the folder
 // failed.

@@ -2,6 +2,8 @@
 
 #include "common/tool_files.h"
 #include "lookup/table_format.h"
+#include "transcript/follow.h"
+#include "transcript/html_page.h"
 #include "transcript/line_table.h"
 #include "transcript/transcript.h"
 
@@ -9,13 +11,14 @@ namespace {
 
 const char kUsage[] =
     "usage: transcript RECORDING.ini... [--order recorded|number] [--keep-blank]\n"
-    "                  [--format text|csv|json|markdown|po]\n"
+    "                  [--format text|csv|json|markdown|po|html]\n"
     "       transcript [RECORDING.ini...] --table LINES.dat [--format ...]\n"
     "       transcript [RECORDING.ini...] --table LINES.dat --coverage [--format text|json]\n"
+    "       transcript --follow RECORDING.ini [--from-start] [--clipboard] [--current FILE]\n"
     "Prints Tallowick recordings as UTF-8, merged into one script: one entry per line\n"
     "number, a later file winning over an earlier one. With --table, the whole script\n"
     "of the line table with what the recordings add; with --coverage, how much of it\n"
-    "they hold.\n";
+    "they hold. With --follow, each line as Tallowick records it, until Ctrl+C.\n";
 
 struct Options {
   std::vector<std::string> recordings;
@@ -24,6 +27,9 @@ struct Options {
   bool keepBlank = false;
   LineOrder order = LineOrder::Recorded;
   TranscriptFormat format = TranscriptFormat::Text;
+  bool html = false;  // --format html: the script as one page
+  bool follow = false;
+  FollowOptions followOptions;
 };
 
 bool parseArguments(const std::vector<std::string>& args, Options& options) {
@@ -43,21 +49,37 @@ bool parseArguments(const std::vector<std::string>& args, Options& options) {
       else return false;
     } else if (arg == "--format" && hasValue) {
       const std::string& name = args[++i];
+      options.html = false;
       if (name == "text") options.format = TranscriptFormat::Text;
       else if (name == "csv") options.format = TranscriptFormat::Csv;
       else if (name == "json") options.format = TranscriptFormat::Json;
       else if (name == "markdown") options.format = TranscriptFormat::Markdown;
       else if (name == "po") options.format = TranscriptFormat::Po;
+      else if (name == "html") options.html = true;
       else return false;
+    } else if (arg == "--follow") {  // the follow's options, checked together below
+      options.follow = true;
+    } else if (arg == "--from-start") {
+      options.followOptions.fromStart = true;
+    } else if (arg == "--clipboard") {
+      options.followOptions.clipboard = true;
+    } else if (arg == "--current" && hasValue && options.followOptions.currentPath.empty()) {
+      options.followOptions.currentPath = args[++i];
     } else if (arg.empty() || arg[0] == '-') {
       return false;
     } else {
       options.recordings.push_back(arg);
     }
   }
+  const FollowOptions& follow = options.followOptions;
+  if (options.follow) {
+    return options.recordings.size() == 1 && options.table.empty() && !options.coverage && !options.keepBlank &&
+           !options.html && options.format == TranscriptFormat::Text && options.order == LineOrder::Recorded;
+  }
+  if (follow.fromStart || follow.clipboard || !follow.currentPath.empty()) return false;
   if (options.table.empty()) return !options.recordings.empty() && !options.coverage;
   const bool coverageFormat =
-      options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json;
+      !options.html && (options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json);
   return !options.coverage || coverageFormat;
 }
 
@@ -135,24 +157,44 @@ bool readTable(const std::string& given, LineTable& table, std::string& err) {
 
 }  // namespace
 
-int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err) {
+namespace {
+
+// The page's title: the first recording's name, else the table's, without
+// its folder and ".ini".
+std::string pageTitle(const Options& options) {
+  std::string name = pathForDisplay(options.recordings.empty() ? options.table : options.recordings[0]);
+  const size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 4 && foldedName(name.substr(name.size() - 4)) == ".ini") name.erase(name.size() - 4);
+  return name;
+}
+
+}  // namespace
+
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err,
+                  const FollowOutputs& followOutputs) {
   out.clear();
   Options options;
   if (!parseArguments(args, options)) {
     err += kUsage;
     return 2;
   }
+  if (options.follow) return runFollow(options.recordings[0], options.followOptions, followOutputs);
   std::vector<Recording> recordings;
   if (!readRecordings(options, recordings, err)) return 1;
   const std::vector<ScriptLine> merged = mergeRecordings(recordings, options.order, options.keepBlank);
   if (options.table.empty()) {
-    out = formatScript(merged, options.format, false);
+    out = options.html ? formatHtmlPage(pageTitle(options), merged, nullptr)
+                       : formatScript(merged, options.format, false);
     return 0;
   }
   LineTable table;
   if (!readTable(options.table, table, err)) return 1;
   if (options.coverage) {
     out = formatCoverage(measureCoverage(table, merged), pathForDisplay(options.table), options.format);
+  } else if (options.html) {
+    const Coverage coverage = measureCoverage(table, merged);
+    out = formatHtmlPage(pageTitle(options), wholeScript(table, merged), &coverage);
   } else {
     out = formatScript(wholeScript(table, merged), options.format, true);
   }

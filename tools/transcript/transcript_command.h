@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "transcript/follow.h"
+
 // `args` without the program's name, paths as toolArguments gives them.
 // Returns the exit status: 0; 1 for a failure told in `err`, with nothing in
-// `out`; 2 for a usage error.
-int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err);
+// `out`; 2 for a usage error. --follow writes to `followOutputs` as it goes
+// instead, until it is stopped.
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err,
+                  const FollowOutputs& followOutputs = standardFollowOutputs());

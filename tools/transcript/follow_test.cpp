@@ -39,7 +39,7 @@ void appendBytes(const std::string& path, const std::string& bytes) {
 }
 
 TEST(Follow, EachChangeToTheRecordingPrintsExactlyWhatIsNew) {
-  const std::string path = scratchDirectory() + "/雨夜客栈-提取.ini";
+  const std::string path = scratchDirectory() + "/scene-record.ini";
   const std::string first = recordingFile({{"50001", "沈青", "雨下得这么大。"}, {"50002", "陆鸣", "前面有家客栈。"}});
   const std::string three = first + recordingFile({{"50003", "掌柜", "里边请！"}});
   const std::string four = three + "[50004]\r\ns=\r\nc=" + gbk("门外传来敲门声。") + "\r\n";
@@ -149,7 +149,7 @@ bool printedBecomes(const std::string& expected) {
 
 TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   const std::string folder = scratchDirectory();
-  const std::string path = folder + "/recording-提取.ini";
+  const std::string path = folder + "/follow-record.ini";
   const std::string current = folder + "/current.txt";
   writeFileBytes(path, recordingFile({{"50001", "沈青", "已经有的。"}}));
   FollowOptions options;

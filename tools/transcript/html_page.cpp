@@ -163,6 +163,7 @@ if(strip)strip.addEventListener("click",function(ev){
   li.classList.add("flash");setTimeout(function(){li.classList.remove("flash");},1500);
 });
 apply();
+performance.mark("entries-drawn");  // for the benchmarks: the first chunk is on the page
 })();
 </script>
 )";

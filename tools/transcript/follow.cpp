@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/tool_files.h"
 #include "transcript/transcript.h"
 
 namespace {
@@ -86,7 +87,7 @@ void followLook(FollowState& state, const std::string& path, int64_t nowMs, std:
   const uint64_t from = canAppend ? state.parsedEnd - state.lastSectionBytes.size() : 0;
   std::string bytes;
   FileStamp stamp;
-  ToolFileRead read = readFileFrom(path, from, bytes, stamp);
+  ToolFileRead read = readToolFileFrom(path, from, bytes, stamp);
   if (read == ToolFileRead::Missing) {
     forget(state);  // gone: what comes back is a new recording
     return;
@@ -102,7 +103,7 @@ void followLook(FollowState& state, const std::string& path, int64_t nowMs, std:
   uint64_t base = from;
   if (!appended && from != 0) {
     base = 0;
-    read = readFileFrom(path, 0, bytes, stamp);
+    read = readToolFileFrom(path, 0, bytes, stamp);
     if (read != ToolFileRead::Read) return;
     state.bytesRead += bytes.size();
   }
@@ -231,7 +232,12 @@ bool printToStandardOutput(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
-void warnOnStandardError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+// Flushed at once: a follow runs until it is ended, and a C runtime may buffer
+// a standard error that is not a console.
+void warnOnStandardError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/tool_files.h"
 #include "transcript/follow_system.h"
 
 struct FollowedLine {

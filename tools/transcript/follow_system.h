@@ -1,6 +1,6 @@
 // What `transcript --follow` needs from the system, behind one small seam
-// with a Windows and a POSIX twin: reading a recording's new bytes without
-// getting in Tallowick's way, waiting on the folder's change notification,
+// with a Windows and a POSIX twin (its reads are readToolFileFrom's): waiting
+// on the folder's change notification,
 // ending on Ctrl+C or when the console closes, the clipboard, and replacing a
 // small file so that no reader ever sees half of it.
 #pragma once
@@ -8,24 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/tool_files.h"
-
-// What tells one state of a file from another without reading it.
-struct FileStamp {
-  uint64_t volume = 0;  // with `index`, the file itself: a file renamed over it has another
-  uint64_t index = 0;
-  uint64_t size = 0;
-  int64_t modified = 0;  // the last write, in the system's own units
-};
-
-inline bool sameFile(const FileStamp& a, const FileStamp& b) {
-  return a.volume == b.volume && a.index == b.index;
-}
-
-// Bytes `offset` to the end of the file (none when it is shorter), and its
-// stamp. The file is open only for this call, sharing reading, writing and
-// deleting, so Tallowick's writes and its rename over the file never wait.
-ToolFileRead readFileFrom(const std::string& path, uint64_t offset, std::string& bytes, FileStamp& stamp);
 
 // The folder's change notification (inotify; ReadDirectoryChangesW on
 // Windows). Any change of any file in the folder wakes the waiter, which then

@@ -22,42 +22,6 @@ void onStopSignal(int) { requestFollowStop(); }
 
 }  // namespace
 
-ToolFileRead readFileFrom(const std::string& path, uint64_t offset, std::string& bytes, FileStamp& stamp) {
-  bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ToolFileRead::Missing : ToolFileRead::Failed;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return ToolFileRead::Failed;
-  }
-  stamp.volume = static_cast<uint64_t>(status.st_dev);
-  stamp.index = static_cast<uint64_t>(status.st_ino);
-  stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-  stamp.size = static_cast<uint64_t>(status.st_size);
-  ToolFileRead result = ToolFileRead::Read;
-  if (stamp.size > offset) {
-    // Read on to the end: the file may grow between fstat and the read.
-    bytes.resize(static_cast<size_t>(stamp.size - offset) + 1);
-    size_t filled = 0;
-    for (;;) {
-      const ssize_t got = pread(fd, &bytes[filled], bytes.size() - filled, static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        result = ToolFileRead::Failed;
-        break;
-      }
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(filled);
-    stamp.size = offset + filled;
-  }
-  close(fd);
-  return result;
-}
-
 bool startFolderWatch(const std::string& folder, FolderWatch& watch) {
   const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return false;

@@ -24,23 +24,6 @@ BOOL WINAPI onConsoleControl(DWORD type) {
   return TRUE;
 }
 
-ToolFileRead readFailure(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    // A file deleted while another program still has it open cannot be
-    // opened until that program closes it: it is as good as gone.
-    case ERROR_ACCESS_DENIED:
-      return ToolFileRead::Missing;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return ToolFileRead::InUse;
-    default:
-      return ToolFileRead::Failed;
-  }
-}
-
 // The pending ReadDirectoryChangesW and its buffer.
 struct PendingRead {
   OVERLAPPED overlapped;
@@ -58,51 +41,6 @@ bool issueRead(FolderWatch& watch) {
 }
 
 }  // namespace
-
-ToolFileRead readFileFrom(const std::string& path, uint64_t offset, std::string& bytes, FileStamp& stamp) {
-  bytes.clear();
-  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return readFailure(GetLastError());
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(file);
-    return ToolFileRead::Failed;
-  }
-  stamp.volume = info.dwVolumeSerialNumber;
-  stamp.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                        info.ftLastWriteTime.dwLowDateTime);
-  ToolFileRead result = ToolFileRead::Read;
-  if (stamp.size > offset) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
-      CloseHandle(file);
-      return ToolFileRead::Failed;
-    }
-    // Read on to the end: the file may grow between the size and the read.
-    bytes.resize(static_cast<size_t>(stamp.size - offset) + 1);
-    size_t filled = 0;
-    for (;;) {
-      DWORD got = 0;
-      const DWORD wanted = static_cast<DWORD>(bytes.size() - filled < (1u << 30) ? bytes.size() - filled : 1u << 30);
-      if (!ReadFile(file, &bytes[filled], wanted, &got, nullptr)) {
-        result = readFailure(GetLastError());
-        break;
-      }
-      if (got == 0) break;
-      filled += got;
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(filled);
-    stamp.size = offset + filled;
-  }
-  CloseHandle(file);
-  return result;
-}
 
 bool startFolderWatch(const std::string& folder, FolderWatch& watch) {
   // Sharing deletion too: the folder's files come and go under the watch.

@@ -349,8 +349,10 @@ TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
                              "\\scene" + kRecordingSuffix + "\" --clipboard --current \"" + current + "\"",
                          follow, output));
   // It says it waits for the file once it watches the folder.
-  ASSERT_TRUE(waitUntil(kWaitMs, [](const std::string& path) { return gbkFileBytes(path).find("waiting") != std::string::npos; },
-                        output + ".err"))
+  auto waitsForTheFile = [](const std::string& path) {
+    return gbkFileBytes(path).find("waiting") != std::string::npos;
+  };
+  ASSERT_TRUE(waitUntil(kWaitMs, waitsForTheFile, output + ".err"))
       << gbkFileBytes(output + ".err");
 
   const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
@@ -361,11 +363,15 @@ TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
   DWORD start = GetTickCount();
   while (gbkFileBytes(output) != lines && GetTickCount() - start < kWaitMs) Sleep(20);
   EXPECT_EQ(gbkFileBytes(output), lines);
+  // The current-line file and the clipboard are written after the line is printed.
   const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
-  EXPECT_EQ(gbkFileBytes(current), "\xEF\xBB\xBF" + last.substr(0, last.size() - 1));
+  const std::string currentLine = "\xEF\xBB\xBF" + last.substr(0, last.size() - 1);
+  start = GetTickCount();
+  while (gbkFileBytes(current) != currentLine && GetTickCount() - start < kWaitMs) Sleep(20);
+  EXPECT_EQ(gbkFileBytes(current), currentLine);
   const std::string lastText = last.substr(last.find("\xEF\xBC\x9A") + 3);
   EXPECT_EQ(clipboardText(folder), lastText.substr(0, lastText.size() - 1));
-  EXPECT_EQ(gbkFileBytes(output + ".err").find("transcript: ") , 0u) << "only the waiting notice";
+  EXPECT_EQ(gbkFileBytes(output + ".err").find("transcript: "), 0u) << "only the waiting notice";
   EXPECT_EQ(gbkFileBytes(output + ".err").find("transcript: ", 1), std::string::npos) << gbkFileBytes(output + ".err");
 }
 

@@ -1,5 +1,7 @@
 #include "tabletool/tabletool.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,15 +9,9 @@
 
 #include "common/gbk_utf8.h"
 #include "common/tool_files.h"
+#include "common/tool_options.h"
 #include "lookup/table_format.h"
 #include "tabletool/table_image.h"
-
-static const char* kUsage =
-    "usage:\n"
-    "  tabletool build OUT.dat ROWS.tsv [--key int|float|double] [--text WIDTH|memo]\n"
-    "  tabletool dump FILE.dat [--header]\n"
-    "  tabletool check FILE.dat\n"
-    "  tabletool repair FILE.dat\n";
 
 static std::string lineLabel(const std::string& file, size_t line) {
   return pathForDisplay(file) + ":" + std::to_string(line) + ": ";
@@ -342,49 +338,142 @@ static int repairTable(const std::string& path, std::string& out, std::string& e
   return 0;
 }
 
-int runTabletool(const std::vector<std::string>& args, std::string& out, std::string& err) {
+// ---- The commands and their options, in one place
+
+// The options as given; runTabletool checks the values.
+struct CommandValues {
+  std::string table, rows;  // FILE.dat (OUT.dat for build), ROWS.tsv
+  std::string key = "int", text = "memo";
+  bool header = false, help = false, version = false;
+};
+
+const char* const kUsage[2] = {
+    "usage: tabletool build OUT.dat ROWS.tsv [--key int|float|double]\n"
+    "                                       [--text WIDTH|memo]\n"
+    "       tabletool dump FILE.dat [--header]\n"
+    "       tabletool check FILE.dat\n"
+    "       tabletool repair FILE.dat\n"
+    "Makes and inspects Tallowick's lookup tables. Texts in and out are UTF-8.\n"
+    "  build   makes OUT.dat from ROWS.tsv, one \"number<TAB>text\" per line\n"
+    "          (\\t, \\n and \\\\ stand for a tab, a line break and a backslash);\n"
+    "          --key: the number's type (default int); --text: the texts in\n"
+    "          the side file OUT.EDT (memo, the default) or in WIDTH bytes\n"
+    "  dump    every record as a line of tab-separated columns;\n"
+    "          --header: the columns' names and types first\n"
+    "  check   the layout and the repairs opening would make; writes nothing\n"
+    "  repair  applies the repairs that opening makes\n"
+    "  --help, --version\n",
+    "用法：tabletool build 输出.dat 行.tsv [--key int|float|double]\n"
+    "                                     [--text 宽度|memo]\n"
+    "      tabletool dump 表.dat [--header]\n"
+    "      tabletool check 表.dat\n"
+    "      tabletool repair 表.dat\n"
+    "制作和检查 Tallowick 的编号表。读入和输出的文字都是 UTF-8。\n"
+    "  build   用 行.tsv 做出 输出.dat，每行一条“编号<制表符>文字”\n"
+    "          （\\t、\\n、\\\\ 分别表示制表符、换行、反斜杠）；\n"
+    "          --key：编号的类型（默认 int）；--text：文字存进同名的 .EDT\n"
+    "          文件（memo，默认），或存成宽度为 宽度 字节的一列\n"
+    "  dump    每条记录输出一行，各列以制表符分隔；\n"
+    "          --header：先输出各列的名字和类型\n"
+    "  check   列出表的结构和打开时会做的修复；不写入任何文件\n"
+    "  repair  做打开时会做的修复\n"
+    "  --help, --version\n",
+};
+
+// Each command with its arguments and options: this is where they are declared.
+void declareCommands(CLI::App& app, CommandValues& values) {
+  prepareToolApp(app);
+  app.fallthrough();  // "tabletool build --help" reaches --help below
+  app.add_flag("-h,--help", values.help);
+  app.add_flag("--version", values.version);
+  CLI::App* build = app.add_subcommand("build");
+  build->add_option("table", values.table);
+  build->add_option("rows", values.rows);
+  build->add_option("--key", values.key);
+  build->add_option("--text", values.text);
+  CLI::App* dump = app.add_subcommand("dump");
+  dump->add_option("table", values.table);
+  dump->add_flag("--header", values.header);
+  app.add_subcommand("check")->add_option("table", values.table);
+  app.add_subcommand("repair")->add_option("table", values.table);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) prepareToolApp(*command);
+}
+
+// The build options from their values, or false with the usage problem.
+bool readBuildOptions(const CommandValues& values, ToolLanguage language, BuildOptions& options,
+                      std::string& problem) {
+  if (values.key == "int") {
+    options.key = KeyType::Int;
+  } else if (values.key == "float") {
+    options.key = KeyType::Float;
+  } else if (values.key == "double") {
+    options.key = KeyType::Double;
+  } else {
+    problem = badValueProblem("--key", values.key, "int|float|double", language);
+    return false;
+  }
+  if (values.text == "memo") {
+    options.textWidth = 0;
+    return true;
+  }
+  char* end = nullptr;
+  long width = std::strtol(values.text.c_str(), &end, 10);
+  if (values.text.empty() || *end != '\0' || width < 1 || width > 1000000) {
+    problem = badValueProblem("--text", values.text, inLanguage(language, "memo or a width from 1 to 1000000",
+                                                                "memo 或 1 到 1000000 的宽度"),
+                              language);
+    return false;
+  }
+  options.textWidth = static_cast<int32_t>(width);
+  return true;
+}
+
+int runTabletool(const std::vector<std::string>& args, std::string& out, std::string& err, ToolLanguage language) {
+  const int l = language == ToolLanguage::Chinese ? 1 : 0;
   if (args.empty()) {
-    err += kUsage;
+    err += kUsage[l];
     return 2;
   }
-  const std::string& command = args[0];
-  if (command == "build" && args.size() >= 3) {
-    BuildOptions options;
-    for (size_t i = 3; i < args.size(); ++i) {
-      if (args[i] == "--key" && i + 1 < args.size()) {
-        const std::string& type = args[++i];
-        if (type == "int") options.key = KeyType::Int;
-        else if (type == "float") options.key = KeyType::Float;
-        else if (type == "double") options.key = KeyType::Double;
-        else {
-          err += kUsage;
-          return 2;
-        }
-      } else if (args[i] == "--text" && i + 1 < args.size()) {
-        const std::string& text = args[++i];
-        if (text == "memo") {
-          options.textWidth = 0;
-        } else {
-          char* end = nullptr;
-          long width = std::strtol(text.c_str(), &end, 10);
-          if (text.empty() || *end != '\0' || width < 1 || width > 1000000) {
-            err += "--text takes memo or a width from 1 to 1000000\n";
-            return 2;
-          }
-          options.textWidth = static_cast<int32_t>(width);
-        }
-      } else {
-        err += kUsage;
-        return 2;
-      }
+  CLI::App app;
+  CommandValues values;
+  declareCommands(app, values);
+  std::string problem;
+  if (!parseToolArguments(app, args, language, problem)) {
+    if (app.get_subcommands().empty() && !args[0].empty() && args[0][0] != '-') {
+      problem = inLanguage(language, "unknown command ", "未知的命令 ") + args[0];
     }
-    return buildTable(args[1], args[2], options, out, err);
+    err += usageErrorText("tabletool", problem, language);
+    return 2;
   }
-  if (command == "dump" && (args.size() == 2 || (args.size() == 3 && args[2] == "--header"))) {
-    return dumpTable(args[1], args.size() == 3, out, err);
+  if (values.help) {
+    out += kUsage[l];
+    return 0;
   }
-  if (command == "check" && args.size() == 2) return checkTable(args[1], out, err);
-  if (command == "repair" && args.size() == 2) return repairTable(args[1], out, err);
-  err += kUsage;
-  return 2;
+  if (values.version) {
+    out += std::string("tabletool ") + toolVersion() + "\n";
+    return 0;
+  }
+  if (app.get_subcommands().empty()) {
+    err += kUsage[l];
+    return 2;
+  }
+  const std::string command = app.get_subcommands().front()->get_name();
+  if (values.table.empty() || (command == "build" && values.rows.empty())) {
+    problem = command == "build" ? inLanguage(language, "build needs OUT.dat and ROWS.tsv",
+                                              "build 需要 输出.dat 和 行.tsv 两个文件")
+                                 : command + inLanguage(language, " needs FILE.dat", " 需要一个 表.dat 文件");
+    err += usageErrorText("tabletool", problem, language);
+    return 2;
+  }
+  if (command == "build") {
+    BuildOptions options;
+    if (!readBuildOptions(values, language, options, problem)) {
+      err += usageErrorText("tabletool", problem, language);
+      return 2;
+    }
+    return buildTable(values.table, values.rows, options, out, err);
+  }
+  if (command == "dump") return dumpTable(values.table, values.header, out, err);
+  if (command == "check") return checkTable(values.table, out, err);
+  return repairTable(values.table, out, err);
 }

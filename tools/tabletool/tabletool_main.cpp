@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string> args = toolArguments(argc, argv);
   std::string out, err;
-  int status = runTabletool(args, out, err);
+  int status = runTabletool(args, out, err, userToolLanguage());
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/tool_options.h"
 #include "fakes/table_test_files.h"
 #include "tabletool/tabletool.h"
 
@@ -13,9 +14,10 @@ class TabletoolTest : public TableFilesTest {
   int run(const std::vector<std::string>& args) {
     out.clear();
     err.clear();
-    return runTabletool(args, out, err);
+    return runTabletool(args, out, err, language);
   }
   std::string out, err;
+  ToolLanguage language = ToolLanguage::English;
 };
 
 // UTF-8 texts: "对白" (two characters GBK holds), and an escaped tab,
@@ -93,11 +95,46 @@ TEST_F(TabletoolTest, BuildErrorsNameTheLineAndLeaveNoFile) {
     EXPECT_FALSE(std::filesystem::exists(path("bad.dat")));
     EXPECT_FALSE(std::filesystem::exists(path("bad.EDT")));
   }
-  for (const auto& usage : std::vector<std::vector<std::string>>{
-           {}, {"build", "x.dat"}, {"build", "x", "y", "--key", "long"}, {"build", "x", "y", "--text", "0"},
-           {"dump"}, {"frobnicate", "x"}}) {
-    EXPECT_EQ(run(usage), 2);
+}
+
+TEST_F(TabletoolTest, UsageErrorsNameTheWrongArgumentAndHelpExitsZero) {
+  const struct {
+    std::vector<std::string> args;
+    std::string english, chinese;
+  } cases[] = {
+      {{"frobnicate", "x"}, "unknown command frobnicate", "未知的命令 frobnicate"},
+      {{"build", "x.dat"}, "build needs OUT.dat and ROWS.tsv", "build 需要"},
+      {{"build", "x", "y", "--key", "long"}, "option --key takes int|float|double, not \"long\"", "“long”"},
+      {{"build", "x", "y", "--text", "0"}, "option --text takes memo or a width from 1 to 1000000, not \"0\"",
+       "memo 或 1 到 1000000 的宽度"},
+      {{"build", "x", "y", "--text"}, "option --text needs a value", "选项 --text 后面缺少取值"},
+      {{"dump"}, "dump needs FILE.dat", "dump 需要"},
+      {{"dump", "x.dat", "--key", "int"}, "unknown option --key", "未知的选项 --key"},
+      {{"check", "x.dat", "y.dat"}, "unexpected argument y.dat", "多余的参数 y.dat"},
+      {{"--frobnicate"}, "unknown option --frobnicate", "未知的选项 --frobnicate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    language = ToolLanguage::English;
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "tabletool: " + c.english + "\nFor the usage: tabletool --help\n");
+    language = ToolLanguage::Chinese;
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_NE(err.find(c.chinese), std::string::npos) << err;
   }
+  language = ToolLanguage::English;
+  EXPECT_EQ(run({}), 2);
+  EXPECT_EQ(err.find("usage: tabletool build"), 0u) << err;
+  for (const auto& help : std::vector<std::vector<std::string>>{{"--help"}, {"build", "--help"}, {"-h"}}) {
+    ASSERT_EQ(run(help), 0);
+    EXPECT_EQ(out.find("usage: tabletool build"), 0u) << out;
+  }
+  language = ToolLanguage::Chinese;
+  ASSERT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(out.find("用法：tabletool build"), 0u) << out;
+  ASSERT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out, std::string("tabletool ") + toolVersion() + "\n");
 }
 
 TEST_F(TabletoolTest, CheckReportsWithoutWritingAndRepairWrites) {

@@ -147,6 +147,14 @@ bool printedBecomes(const std::string& expected) {
   return false;
 }
 
+// The current-line file is written after the lines are printed: waited for too.
+bool fileBecomes(const std::string& path, const std::string& expected) {
+  for (int i = 0; i < 1000 && readFileBytes(path) != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return readFileBytes(path) == expected;
+}
+
 TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   const std::string folder = scratchDirectory();
   const std::string path = folder + "/follow-record.ini";
@@ -163,16 +171,13 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   ASSERT_TRUE(printedBecomes("沈青：已经有的。\n"));
   appendBytes(path, recordingFile({{"50002", "陆鸣", "新的一句。"}}));
   ASSERT_TRUE(printedBecomes("沈青：已经有的。\n陆鸣：新的一句。\n"));
-  EXPECT_EQ(readFileBytes(current), "\xEF\xBB\xBF陆鸣：新的一句。");
+  EXPECT_TRUE(fileBecomes(current, "\xEF\xBB\xBF陆鸣：新的一句。")) << readFileBytes(current);
   // Tallowick's rewrite renames over the file while the follow runs.
   replaceByRename(path, recordingFile({{"50001", "沈青", "已经有的。"}, {"50002", "陆鸣", "改过的。"}}));
   ASSERT_TRUE(printedBecomes("沈青：已经有的。\n陆鸣：新的一句。\n陆鸣：改过的。\n"));
   // The current line withdrawn: the file shows nothing.
   replaceByRename(path, recordingFile({{"50001", "沈青", "已经有的。"}, {"50002", "", ""}}));
-  for (int i = 0; i < 1000 && readFileBytes(current) != "\xEF\xBB\xBF"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(readFileBytes(current), "\xEF\xBB\xBF");
+  EXPECT_TRUE(fileBecomes(current, "\xEF\xBB\xBF")) << readFileBytes(current);
 
   requestFollowStop();
   follow.join();

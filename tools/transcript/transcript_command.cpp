@@ -1,6 +1,11 @@
 #include "transcript/transcript_command.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
 #include "common/tool_files.h"
+#include "common/tool_options.h"
 #include "lookup/table_format.h"
 #include "transcript/follow.h"
 #include "transcript/html_page.h"
@@ -9,16 +14,122 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: transcript RECORDING.ini... [--order recorded|number] [--keep-blank]\n"
-    "                  [--format text|csv|json|markdown|po|html]\n"
-    "       transcript [RECORDING.ini...] --table LINES.dat [--format ...]\n"
-    "       transcript [RECORDING.ini...] --table LINES.dat --coverage [--format text|json]\n"
-    "       transcript --follow RECORDING.ini [--from-start] [--clipboard] [--current FILE]\n"
-    "Prints Tallowick recordings as UTF-8, merged into one script: one entry per line\n"
-    "number, a later file winning over an earlier one. With --table, the whole script\n"
-    "of the line table with what the recordings add; with --coverage, how much of it\n"
-    "they hold. With --follow, each line as Tallowick records it, until Ctrl+C.\n";
+// ---- The options. This table is all there is to them: each row is one
+// option with its value's name and what it does, and the usage lists them in
+// this order. The values are read into OptionValues as given, then checked
+// and turned into Options by readOptions.
+
+struct OptionValues {
+  std::vector<std::string> recordings;
+  std::string table;
+  std::string order = "recorded";
+  std::string format = "text";
+  bool coverage = false;
+  bool keepBlank = false;
+  bool follow = false;
+  bool fromStart = false;
+  bool clipboard = false;
+  std::string current;
+  bool help = false;
+  bool version = false;
+};
+
+struct OptionRow {
+  const char* names;                 // as CLI11 takes them: "--format", "-h,--help"
+  std::string OptionValues::*value;  // an option with a value, or
+  bool OptionValues::*flag;          // a flag
+  const char* valueName[2];          // English, Chinese
+  const char* meaning[2];
+};
+
+const OptionRow kOptions[] = {
+    {"--format", &OptionValues::format, nullptr, {"FORMAT", "格式"},
+     {"text (default), csv, json, markdown, po or html", "text（默认）、csv、json、markdown、po、html"}},
+    {"--order", &OptionValues::order, nullptr, {"recorded|number", "recorded|number"},
+     {"as first recorded (default) or by number", "按首次记录的先后（默认）或按编号排列"}},
+    {"--keep-blank", nullptr, &OptionValues::keepBlank, {"", ""},
+     {"keep lines withdrawn in every recording", "保留在每个记录里都被删除的句子"}},
+    {"--table", &OptionValues::table, nullptr, {"LINES.dat", "对白编号.dat"},
+     {"the whole script of this line table", "列出这个对白表的全部台词"}},
+    {"--coverage", nullptr, &OptionValues::coverage, {"", ""},
+     {"with --table: how much of it is recorded", "和 --table 同用：统计记录了表里多少句"}},
+    {"--follow", nullptr, &OptionValues::follow, {"", ""},
+     {"print each line as it is recorded, until Ctrl+C", "每记录一句就输出一句，直到按 Ctrl+C"}},
+    {"--from-start", nullptr, &OptionValues::fromStart, {"", ""},
+     {"with --follow: the lines already there first", "和 --follow 同用：先输出已有的句子"}},
+    {"--clipboard", nullptr, &OptionValues::clipboard, {"", ""},
+     {"with --follow: each new line on the clipboard", "和 --follow 同用：新台词也放到剪贴板上"}},
+    {"--current", &OptionValues::current, nullptr, {"FILE", "文件"},
+     {"with --follow: FILE holds the current line", "和 --follow 同用：文件里总是当前这一句"}},
+    {"-h,--help", nullptr, &OptionValues::help, {"", ""}, {"this text", "显示本说明"}},
+    {"--version", nullptr, &OptionValues::version, {"", ""}, {"the version", "显示版本"}},
+};
+
+const char* const kUsageHead[2] = {
+    "usage: transcript RECORDING.ini... [options]\n"
+    "       transcript [RECORDING.ini...] --table LINES.dat [--coverage] [options]\n"
+    "       transcript --follow RECORDING.ini [follow options]\n"
+    "Prints Tallowick recordings as UTF-8, merged into one script: one entry per\n"
+    "line number, a file named later on the command line winning over one named\n"
+    "earlier. With --table, the whole script of the line table with what the\n"
+    "recordings add; with --coverage, how much of it they hold. With --follow,\n"
+    "each line as Tallowick records it.\n"
+    "\n"
+    "options:\n",
+    "用法：transcript 记录文件.ini... [选项]\n"
+    "      transcript [记录文件.ini...] --table 对白编号.dat [--coverage] [选项]\n"
+    "      transcript --follow 记录文件.ini [跟随选项]\n"
+    "把 Tallowick 的记录文件合并成一份台词本，以 UTF-8 输出：每个对白编号一条，\n"
+    "同一编号以命令行上写在后面的文件为准。加 --table 列出对白表的全部台词和\n"
+    "记录情况，再加 --coverage 则统计记录了多少。加 --follow 则在 Tallowick 记录时\n"
+    "逐句输出。\n"
+    "\n"
+    "选项：\n",
+};
+
+const char* const kUsageTail[2] = {
+    "\n"
+    "On Windows, recordings dropped onto transcript.exe in Explorer become\n"
+    "NAME.txt and NAME.csv beside the first of them.\n",
+    "\n"
+    "在 Windows 资源管理器里把记录文件拖到 transcript.exe 上，会在第一个文件旁边\n"
+    "写出同名的 .txt 和 .csv 文件。\n",
+};
+
+int languageIndex(ToolLanguage language) { return language == ToolLanguage::Chinese ? 1 : 0; }
+
+void declareOptions(CLI::App& app, OptionValues& values) {
+  prepareToolApp(app);
+  for (const OptionRow& row : kOptions) {
+    if (row.value != nullptr) {
+      // A value given again replaces the earlier one, as before CLI11.
+      app.add_option(row.names, values.*row.value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    } else {
+      app.add_flag(row.names, values.*row.flag);
+    }
+  }
+  // Two tables would leave the reader guessing which one was listed.
+  app.get_option("--table")->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  app.add_option("recordings", values.recordings);
+}
+
+std::string usageText(ToolLanguage language) {
+  const int l = languageIndex(language);
+  std::vector<std::pair<std::string, const char*>> rows;
+  size_t width = 0;
+  for (const OptionRow& row : kOptions) {
+    std::string names = row.names;
+    std::string shown = names.substr(names.find(',') + 1);  // the long name
+    if (row.value != nullptr) shown += std::string(" ") + row.valueName[l];
+    rows.emplace_back(shown, row.meaning[l]);
+    width = std::max(width, displayWidth(shown));
+  }
+  std::string usage = kUsageHead[l];
+  for (const auto& row : rows) {
+    usage += "  " + row.first + std::string(width + 2 - displayWidth(row.first), ' ') + row.second + "\n";
+  }
+  return usage + kUsageTail[l];
+}
 
 struct Options {
   std::vector<std::string> recordings;
@@ -32,98 +143,160 @@ struct Options {
   FollowOptions followOptions;
 };
 
-bool parseArguments(const std::vector<std::string>& args, Options& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--keep-blank") {
-      options.keepBlank = true;
-    } else if (arg == "--coverage") {
-      options.coverage = true;
-    } else if (arg == "--table" && hasValue && options.table.empty()) {
-      options.table = args[++i];
-    } else if (arg == "--order" && hasValue) {
-      const std::string& name = args[++i];
-      if (name == "recorded") options.order = LineOrder::Recorded;
-      else if (name == "number") options.order = LineOrder::Number;
-      else return false;
-    } else if (arg == "--format" && hasValue) {
-      const std::string& name = args[++i];
-      options.html = false;
-      if (name == "text") options.format = TranscriptFormat::Text;
-      else if (name == "csv") options.format = TranscriptFormat::Csv;
-      else if (name == "json") options.format = TranscriptFormat::Json;
-      else if (name == "markdown") options.format = TranscriptFormat::Markdown;
-      else if (name == "po") options.format = TranscriptFormat::Po;
-      else if (name == "html") options.html = true;
-      else return false;
-    } else if (arg == "--follow") {  // the follow's options, checked together below
-      options.follow = true;
-    } else if (arg == "--from-start") {
-      options.followOptions.fromStart = true;
-    } else if (arg == "--clipboard") {
-      options.followOptions.clipboard = true;
-    } else if (arg == "--current" && hasValue && options.followOptions.currentPath.empty()) {
-      options.followOptions.currentPath = args[++i];
-    } else if (arg.empty() || arg[0] == '-') {
+// --follow and its options: one recording, followed, and nothing else.
+bool readFollowOptions(const OptionValues& values, ToolLanguage language, Options& options, std::string& problem) {
+  options.follow = values.follow;
+  options.followOptions.fromStart = values.fromStart;
+  options.followOptions.clipboard = values.clipboard;
+  options.followOptions.currentPath = values.current;
+  if (!values.follow) {
+    if (values.fromStart || values.clipboard || !values.current.empty()) {
+      problem = inLanguage(language, "--from-start, --clipboard and --current go with --follow",
+                           "--from-start、--clipboard 和 --current 要和 --follow 一起用");
       return false;
-    } else {
-      options.recordings.push_back(arg);
+    }
+    return true;
+  }
+  if (values.recordings.size() != 1) {
+    problem = inLanguage(language, "--follow follows one recording", "--follow 只跟随一个记录文件");
+    return false;
+  }
+  if (!values.table.empty() || values.coverage || values.keepBlank || values.format != "text" ||
+      values.order != "recorded") {
+    problem = inLanguage(language, "--follow prints each line as text: no --table, --coverage, --keep-blank, "
+                                   "--format or --order with it",
+                         "--follow 逐句输出文字：不能再加 --table、--coverage、--keep-blank、--format 或 --order");
+    return false;
+  }
+  return true;
+}
+
+// The options in the command's own terms, or false with the usage problem.
+bool readOptions(const OptionValues& values, ToolLanguage language, Options& options, std::string& problem) {
+  options.recordings = values.recordings;
+  options.table = values.table;
+  options.coverage = values.coverage;
+  options.keepBlank = values.keepBlank;
+  if (values.order == "recorded") {
+    options.order = LineOrder::Recorded;
+  } else if (values.order == "number") {
+    options.order = LineOrder::Number;
+  } else {
+    problem = badValueProblem("--order", values.order, "recorded|number", language);
+    return false;
+  }
+  const std::pair<const char*, TranscriptFormat> formats[] = {
+      {"text", TranscriptFormat::Text}, {"csv", TranscriptFormat::Csv},
+      {"json", TranscriptFormat::Json}, {"markdown", TranscriptFormat::Markdown},
+      {"po", TranscriptFormat::Po}};
+  auto format = std::find_if(std::begin(formats), std::end(formats),
+                             [&](const auto& known) { return values.format == known.first; });
+  options.html = values.format == "html";
+  if (format == std::end(formats) && !options.html) {
+    problem = badValueProblem("--format", values.format, "text|csv|json|markdown|po|html", language);
+    return false;
+  }
+  if (!options.html) options.format = format->second;
+  if (!readFollowOptions(values, language, options, problem)) return false;
+  if (options.follow) return true;
+  if (options.table.empty() && options.recordings.empty()) {
+    problem = inLanguage(language, "no recording given", "没有给出记录文件");
+    return false;
+  }
+  if (options.coverage && options.table.empty()) {
+    problem = inLanguage(language, "--coverage needs --table", "--coverage 要和 --table 一起用");
+    return false;
+  }
+  if (options.coverage && (options.html || (options.format != TranscriptFormat::Text &&
+                                            options.format != TranscriptFormat::Json))) {
+    problem = inLanguage(language, "--coverage writes text or json only", "--coverage 只能输出 text 或 json");
+    return false;
+  }
+  return true;
+}
+
+// ---- Reading the files
+
+// Messages in the user's language: "transcript: <file>: <what>".
+struct Messages {
+  ToolLanguage language;
+  const char* say(const char* english, const char* chinese) const { return inLanguage(language, english, chinese); }
+  std::string about(const std::string& path, const std::string& text) const {
+    return language == ToolLanguage::Chinese ? "transcript：" + pathForDisplay(path) + "：" + text + "\n"
+                                             : "transcript: " + pathForDisplay(path) + ": " + text + "\n";
+  }
+};
+
+std::string readFailureText(ToolFileRead result, const Messages& say) {
+  switch (result) {
+    case ToolFileRead::Missing: return say.say("no such file", "文件不存在");
+    case ToolFileRead::InUse: return say.say("another program keeps it locked", "文件被其他程序锁住了");
+    default: return say.say("cannot be read", "无法读取");
+  }
+}
+
+std::string recordingProblem(RecordingProblem problem, const Messages& say) {
+  if (say.language == ToolLanguage::English) return recordingProblemText(problem);
+  switch (problem) {
+    case RecordingProblem::Utf16:
+      return "存成了 UTF-16，不是 GBK 文本：请另存为 ANSI（GBK，代码页 936）再试";
+    case RecordingProblem::NulBytes:
+      return "含有 NUL 字节，不是 GBK 文本（可能是不带 BOM 的 UTF-16，或根本不是文本文件）";
+    case RecordingProblem::Utf8WithoutMark:
+      return "存成了不带 BOM 的 UTF-8，不是 GBK 文本：请另存为 ANSI（GBK），或带 BOM 的 UTF-8";
+    case RecordingProblem::NoSections: return "里面没有 [对白编号] 小节，不是记录文件";
+    case RecordingProblem::None: break;
+  }
+  return "";
+}
+
+// A table's reason code with its meaning; the reasons a player meets in Chinese.
+std::string tableCodeText(int32_t code, const Messages& say) {
+  if (say.language == ToolLanguage::Chinese) {
+    switch (code) {
+      case kNoSuchFile: return std::to_string(code) + " 文件不存在";
+      case kLockConflict: return std::to_string(code) + " 被其他程序锁住了";
+      case kBadTable: return std::to_string(code) + " 不是编号表，或文件已损坏";
+      case kBadSideFile: return std::to_string(code) + " 同名的 .EDT 文件缺失或损坏";
+      case kProtectedTable: return std::to_string(code) + " 有密码保护";
+      default: break;
     }
   }
-  const FollowOptions& follow = options.followOptions;
-  if (options.follow) {
-    return options.recordings.size() == 1 && options.table.empty() && !options.coverage && !options.keepBlank &&
-           !options.html && options.format == TranscriptFormat::Text && options.order == LineOrder::Recorded;
-  }
-  if (follow.fromStart || follow.clipboard || !follow.currentPath.empty()) return false;
-  if (options.table.empty()) return !options.recordings.empty() && !options.coverage;
-  const bool coverageFormat =
-      !options.html && (options.format == TranscriptFormat::Text || options.format == TranscriptFormat::Json);
-  return !options.coverage || coverageFormat;
+  return std::to_string(code) + " " + tableCodeMeaning(code);
 }
 
-std::string readFailureText(ToolFileRead result) {
-  switch (result) {
-    case ToolFileRead::Missing: return "no such file";
-    case ToolFileRead::InUse: return "another program keeps it locked";
-    default: return "cannot be read";
-  }
-}
-
-std::string message(const std::string& path, const std::string& text) {
-  return "transcript: " + pathForDisplay(path) + ": " + text + "\n";
-}
-
-bool readRecordings(const Options& options, std::vector<Recording>& recordings, std::string& err) {
+bool readRecordings(const Options& options, const Messages& say, std::vector<Recording>& recordings,
+                    std::string& err) {
   std::string warnings;
   for (const std::string& path : options.recordings) {
     std::string bytes;
     ToolFileRead read = readToolFileWaiting(path, bytes);
     if (read != ToolFileRead::Read) {
-      err += message(path, readFailureText(read));
+      err += say.about(path, readFailureText(read, say));
       return false;
     }
     recordings.emplace_back();
     RecordingProblem problem = readRecording(bytes, recordings.back());
     if (problem != RecordingProblem::None) {
-      err += message(path, recordingProblemText(problem));
+      err += say.about(path, recordingProblem(problem, say));
       return false;
     }
     if (recordings.back().damagedText) {
-      warnings += message(path, "some bytes are not GBK text; shown as U+FFFD");
+      warnings += say.about(path, say.say("some bytes are not GBK text; shown as U+FFFD",
+                                          "有些字节不是 GBK 文字，显示为 U+FFFD（\xEF\xBF\xBD）"));
     }
   }
   err += warnings;
   return true;
 }
 
-bool readTable(const std::string& given, LineTable& table, std::string& err) {
+bool readTable(const std::string& given, const Messages& say, LineTable& table, std::string& err) {
   const std::string path = withDefaultExtension(given);
   std::string bytes, sideBytes;
   ToolFileRead read = readToolFileWaiting(path, bytes);
+  const std::string doesNotOpen = say.say("the table does not open: ", "对白表打不开：");
   if (read == ToolFileRead::Failed) {
-    err += message(path, "the table does not open: it cannot be read");
+    err += say.about(path, doesNotOpen + say.say("it cannot be read", "无法读取"));
     return false;
   }
   // A missing table and one kept locked get the lookup component's reasons.
@@ -137,27 +310,34 @@ bool readTable(const std::string& given, LineTable& table, std::string& err) {
     code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
   }
   if (code != 0) {
-    err += message(path, "the table does not open: " + std::to_string(code) + " " + tableCodeMeaning(code));
+    err += say.about(path, doesNotOpen + tableCodeText(code, say));
     return false;
   }
   if (!table.repairs.empty()) {
-    err += message(path, "damaged at its end; Tallowick repairs it when it opens it (" + table.repairs +
-                             "). Read as repaired; the file itself is left as it is");
+    err += say.about(path, say.say("damaged at its end; Tallowick repairs it when it opens it (",
+                                   "文件末尾有损坏，Tallowick 打开时会修复（") +
+                               table.repairs +
+                               say.say("). Read as repaired; the file itself is left as it is",
+                                       "）。这里按修复后的内容读取，文件本身不改"));
   }
   if (table.unreadableTexts > 0) {
-    err += message(path, std::to_string(table.unreadableTexts) + " texts cannot be read (" +
-                             std::to_string(table.unreadableReason) + " " +
-                             tableCodeMeaning(table.unreadableReason) +
-                             "); left empty, as Tallowick records them");
+    err += say.about(path, std::to_string(table.unreadableTexts) +
+                               say.say(" texts cannot be read (", " 句文字读不出（") +
+                               tableCodeText(table.unreadableReason, say) +
+                               say.say("); left empty, as Tallowick records them",
+                                       "），和 Tallowick 记录时一样留空"));
   }
-  if (table.damagedText) err += message(path, "some bytes are not GBK text; shown as U+FFFD");
-  if (table.lines.empty()) err += message(path, "holds no line numbers above 50000: is it the line table?");
+  if (table.damagedText) {
+    err += say.about(path, say.say("some bytes are not GBK text; shown as U+FFFD",
+                                   "有些字节不是 GBK 文字，显示为 U+FFFD（\xEF\xBF\xBD）"));
+  }
+  if (table.lines.empty()) {
+    err += say.about(path, say.say("holds no line numbers above 50000: is it the line table?",
+                                   "里面没有大于 50000 的编号：这是对白表吗？"));
+  }
   return true;
 }
 
-}  // namespace
-
-namespace {
 
 // The page's title: the first recording's name, else the table's, without
 // its folder and ".ini".
@@ -171,17 +351,38 @@ std::string pageTitle(const Options& options) {
 
 }  // namespace
 
-int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err,
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err, ToolLanguage language,
                   const FollowOutputs& followOutputs) {
   out.clear();
+  if (args.empty()) {
+    err += usageText(language);
+    return 2;
+  }
+  CLI::App app;
+  OptionValues values;
+  declareOptions(app, values);
   Options options;
-  if (!parseArguments(args, options)) {
-    err += kUsage;
+  std::string problem;
+  if (!parseToolArguments(app, args, language, problem)) {
+    err += usageErrorText("transcript", problem, language);
+    return 2;
+  }
+  if (values.help) {
+    out = usageText(language);
+    return 0;
+  }
+  if (values.version) {
+    out = std::string("transcript ") + toolVersion() + "\n";
+    return 0;
+  }
+  if (!readOptions(values, language, options, problem)) {
+    err += usageErrorText("transcript", problem, language);
     return 2;
   }
   if (options.follow) return runFollow(options.recordings[0], options.followOptions, followOutputs);
+  const Messages say{language};
   std::vector<Recording> recordings;
-  if (!readRecordings(options, recordings, err)) return 1;
+  if (!readRecordings(options, say, recordings, err)) return 1;
   const std::vector<ScriptLine> merged = mergeRecordings(recordings, options.order, options.keepBlank);
   if (options.table.empty()) {
     out = options.html ? formatHtmlPage(pageTitle(options), merged, nullptr)
@@ -189,7 +390,7 @@ int runTranscript(const std::vector<std::string>& args, std::string& out, std::s
     return 0;
   }
   LineTable table;
-  if (!readTable(options.table, table, err)) return 1;
+  if (!readTable(options.table, say, table, err)) return 1;
   if (options.coverage) {
     out = formatCoverage(measureCoverage(table, merged), pathForDisplay(options.table), options.format);
   } else if (options.html) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "common/tool_files.h"
+#include "common/tool_language.h"
 #include "transcript/transcript_command.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // the output's line ends are the format's own
 #endif
   std::string out, err;
-  int status = runTranscript(toolArguments(argc, argv), out, err);
+  int status = runTranscript(toolArguments(argc, argv), out, err, userToolLanguage());
   // The output is whole before any of it is written: a failure writes none.
   bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
   std::fwrite(err.data(), 1, err.size(), stderr);

@@ -9,6 +9,7 @@
 
 #include "common/gbk_utf8.h"
 #include "common/tool_files.h"
+#include "common/tool_options.h"
 #include "fakes/table_test_files.h"
 #include "transcript/json_text.h"
 #include "transcript/line_table.h"
@@ -312,7 +313,7 @@ class TranscriptCommandTest : public TableFilesTest {
   int run(const std::vector<std::string>& args) {
     out.clear();
     err.clear();
-    return runTranscript(args, out, err);
+    return runTranscript(args, out, err, language);
   }
   void writeLineTable(const std::string& name, const std::vector<std::pair<int32_t, std::string>>& rows) {
     auto files = lineTableFiles(rows);
@@ -320,6 +321,7 @@ class TranscriptCommandTest : public TableFilesTest {
     write(name + ".EDT", files.second);
   }
   std::string out, err;
+  ToolLanguage language = ToolLanguage::English;
 };
 
 TEST_F(TranscriptCommandTest, ListsTheWholeScriptWithoutChangingTheTable) {
@@ -369,13 +371,69 @@ TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnSta
     EXPECT_NE(err.find(c.file + ": "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
   }
-  for (const auto& usage : std::vector<std::vector<std::string>>{
-           {}, {"--keep-blank"}, {path("good.ini"), "--coverage"},
-           {path("good.ini"), "--table", path("lines.dat"), "--coverage", "--format", "csv"},
-           {path("good.ini"), "--order", "time"}, {path("good.ini"), "--format", "xml"}}) {
-    EXPECT_EQ(run(usage), 2);
+}
+
+TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage) {
+  write("good.ini", recordingFile({{"50001", "沈青", "一"}}));
+  const std::string good = path("good.ini");
+  const struct {
+    std::vector<std::string> args;
+    std::string english, chinese;
+  } cases[] = {
+      {{good, "--frobnicate"}, "unknown option --frobnicate", "未知的选项 --frobnicate"},
+      {{good, "--table"}, "option --table needs a value", "选项 --table 后面缺少取值"},
+      {{good, "--table", "a.dat", "--table", "b.dat"}, "option --table given more than once", "选项 --table 只能给一次"},
+      {{good, "--order", "time"}, "option --order takes recorded|number, not \"time\"", "“time”"},
+      {{good, "--format=xml"}, "option --format takes text|csv|json|markdown|po|html, not \"xml\"", "“xml”"},
+      {{"--keep-blank"}, "no recording given", "没有给出记录文件"},
+      {{good, "--coverage"}, "--coverage needs --table", "--coverage 要和 --table 一起用"},
+      {{good, "--table", path("lines.dat"), "--coverage", "--format", "csv"}, "--coverage writes text or json only",
+       "--coverage 只能输出 text 或 json"},
+      {{good, "--table", path("lines.dat"), "--coverage", "--format", "html"}, "--coverage writes text or json only",
+       "--coverage 只能输出 text 或 json"},
+      {{good, "--current", "now.txt"}, "--from-start, --clipboard and --current go with --follow",
+       "--from-start、--clipboard 和 --current 要和 --follow 一起用"},
+      {{"--follow", good, good}, "--follow follows one recording", "--follow 只跟随一个记录文件"},
+      {{"--follow", good, "--order", "number"},
+       "--follow prints each line as text: no --table, --coverage, --keep-blank, --format or --order with it",
+       "--follow 逐句输出文字：不能再加 --table、--coverage、--keep-blank、--format 或 --order"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    language = ToolLanguage::English;
+    EXPECT_EQ(run(c.args), 2);
     EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "transcript: " + c.english + "\nFor the usage: transcript --help\n");
+    language = ToolLanguage::Chinese;
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_EQ(err.find("transcript："), 0u) << err;
+    EXPECT_NE(err.find(c.chinese), std::string::npos) << err;
   }
+  // Without arguments, the usage itself.
+  language = ToolLanguage::English;
+  EXPECT_EQ(run({}), 2);
+  EXPECT_EQ(err.find("usage: transcript RECORDING.ini..."), 0u) << err;
+}
+
+TEST_F(TranscriptCommandTest, HelpAndVersionGoToStandardOutput) {
+  for (ToolLanguage l : {ToolLanguage::English, ToolLanguage::Chinese}) {
+    language = l;
+    ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.find(l == ToolLanguage::Chinese ? "用法：transcript" : "usage: transcript"), 0u) << out;
+    // Every option in the usage, every line within 80 columns.
+    for (const char* option : {"--format", "--order", "--keep-blank", "--table", "--coverage", "--help", "--version"}) {
+      EXPECT_NE(out.find(std::string("  ") + option), std::string::npos) << option;
+    }
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = out.find('\n', at);
+      EXPECT_LE(displayWidth(out.substr(at, end - at)), 80u) << out.substr(at, end - at);
+    }
+    ASSERT_EQ(run({path("any.ini"), "-h"}), 0);
+    EXPECT_NE(out.find("--version"), std::string::npos);
+  }
+  ASSERT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out, std::string("transcript ") + toolVersion() + "\n");
 }
 
 #ifndef _WIN32

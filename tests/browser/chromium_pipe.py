@@ -5,6 +5,7 @@ each time; the browser is ended by its own pid."""
 
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -46,7 +47,8 @@ class Browser:
     def _receive(self, timeout=60):
         deadline = time.time() + timeout
         while b"\0" not in self._buffer:
-            if time.time() > deadline:
+            left = deadline - time.time()
+            if left <= 0 or not select.select([self._from_browser], [], [], left)[0]:
                 raise TimeoutError("no answer from Chromium")
             chunk = os.read(self._from_browser, 1 << 16)
             if not chunk:
@@ -55,14 +57,14 @@ class Browser:
         message, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def call(self, method, session=False, **params):
+    def call(self, method, session=False, timeout=60, **params):
         self._next_id += 1
         message = {"id": self._next_id, "method": method, "params": params}
         if session:
             message["sessionId"] = self.session
         os.write(self._to_browser, json.dumps(message).encode() + b"\0")
         while True:
-            answer = self._receive()
+            answer = self._receive(timeout)
             if answer.get("id") == self._next_id:
                 if "error" in answer:
                     raise RuntimeError("%s: %s" % (method, answer["error"]))
@@ -79,14 +81,14 @@ class Browser:
                 raise TimeoutError("no " + method)
             self.events.append(self._receive(deadline - time.time()))
 
-    def open(self, path):
+    def open(self, path, timeout=60):
         self.events.clear()
         self.call("Page.navigate", session=True, url="file://" + os.path.abspath(path))
-        self.wait_for_event("Page.loadEventFired")
+        self.wait_for_event("Page.loadEventFired", timeout)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", session=True, expression=expression, returnByValue=True,
-                           awaitPromise=True)
+    def evaluate(self, expression, timeout=60):
+        result = self.call("Runtime.evaluate", session=True, timeout=timeout, expression=expression,
+                           returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError("page script failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")

@@ -348,10 +348,8 @@ TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
   ASSERT_TRUE(startChild("\"" + builtProgram("tools/transcript/transcript.exe") + "\" --follow \"" + folder +
                              "\\scene" + kRecordingSuffix + "\" --clipboard --current \"" + current + "\"",
                          follow, output));
-  // It says it waits for the file once it watches the folder.
-  auto waitsForTheFile = [](const std::string& path) {
-    return gbkFileBytes(path).find("waiting") != std::string::npos;
-  };
+  // It says it waits for the file (in the user's language) once it watches the folder.
+  auto waitsForTheFile = [](const std::string& path) { return gbkFileBytes(path).find('\n') != std::string::npos; };
   ASSERT_TRUE(waitUntil(kWaitMs, waitsForTheFile, output + ".err"))
       << gbkFileBytes(output + ".err");
 
@@ -371,8 +369,8 @@ TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
   EXPECT_EQ(gbkFileBytes(current), currentLine);
   const std::string lastText = last.substr(last.find("\xEF\xBC\x9A") + 3);
   EXPECT_EQ(clipboardText(folder), lastText.substr(0, lastText.size() - 1));
-  EXPECT_EQ(gbkFileBytes(output + ".err").find("transcript: "), 0u) << "only the waiting notice";
-  EXPECT_EQ(gbkFileBytes(output + ".err").find("transcript: ", 1), std::string::npos) << gbkFileBytes(output + ".err");
+  const std::string notices = gbkFileBytes(output + ".err");
+  EXPECT_EQ(notices.find('\n'), notices.size() - 1) << "only the waiting notice: " << notices;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ std::string followedLineText(const FollowedLine& line) {
 void followLook(FollowState& state, const std::string& path, int64_t nowMs, std::vector<FollowedLine>& lines) {
   // An append is read from the start of the last section on: the appended
   // keys may belong to it, and its bytes show the file was not rewritten.
-  const bool canAppend = state.present && state.problem.empty();
+  const bool canAppend = state.present && state.problem == RecordingProblem::None;
   const uint64_t from = canAppend ? state.parsedEnd - state.lastSectionBytes.size() : 0;
   std::string bytes;
   FileStamp stamp;
@@ -123,11 +123,8 @@ void followLook(FollowState& state, const std::string& path, int64_t nowMs, std:
   state.stamp = stamp;
   state.parsedEnd = base + whole;
   state.lastSectionBytes = text.substr(lastSectionStart(text, markLength));
-  if (problem != RecordingProblem::None) {
-    state.problem = recordingProblemText(problem);
-    return;
-  }
-  state.problem.clear();
+  state.problem = problem;
+  if (problem != RecordingProblem::None) return;
 
   if (appended) {
     for (size_t i = 0; i < recording.lines.size(); ++i) {
@@ -178,8 +175,16 @@ struct FollowShown {
   std::string current;  // folded section name of the current line
   bool clipboardFailed = false;
   bool currentFailed = false;
-  std::string problem;
+  RecordingProblem problem = RecordingProblem::None;
 };
+
+// "transcript: <file>: <what>" in the user's language.
+std::string notice(const FollowOptions& options, const std::string& path, const char* english,
+                   const char* chinese) {
+  return options.language == ToolLanguage::Chinese
+             ? "transcript：" + pathForDisplay(path) + "：" + chinese + "\n"
+             : "transcript: " + pathForDisplay(path) + ": " + english + "\n";
+}
 
 bool showLines(const std::vector<FollowedLine>& lines, bool print, const FollowOptions& options,
                const FollowOutputs& outputs, FollowShown& shown) {
@@ -199,7 +204,9 @@ bool showLines(const std::vector<FollowedLine>& lines, bool print, const FollowO
     if (!outputs.print(followedLineText(line) + "\n")) return false;
     if (options.clipboard && !outputs.clipboard(line.text) && !shown.clipboardFailed) {
       shown.clipboardFailed = true;
-      outputs.warn("transcript: the clipboard stays busy or cannot be used; lines are still printed\n");
+      outputs.warn(inLanguage(options.language,
+                              "transcript: the clipboard stays busy or cannot be used; lines are still printed\n",
+                              "transcript：剪贴板一直被占用或无法使用；台词照常输出\n"));
     }
   }
   // Only the newest line matters to a file that shows the current one.
@@ -207,7 +214,7 @@ bool showLines(const std::vector<FollowedLine>& lines, bool print, const FollowO
     const std::string content = latest != nullptr ? "\xEF\xBB\xBF" + followedLineText(*latest) : "\xEF\xBB\xBF";
     if (!outputs.replace(options.currentPath, content) && !shown.currentFailed) {
       shown.currentFailed = true;
-      outputs.warn("transcript: " + pathForDisplay(options.currentPath) + ": cannot be written\n");
+      outputs.warn(notice(options, options.currentPath, "cannot be written", "无法写入"));
     }
   }
   if (latest != nullptr) shown.current = latest->section;
@@ -216,10 +223,12 @@ bool showLines(const std::vector<FollowedLine>& lines, bool print, const FollowO
 }
 
 // A file that cannot be followed as it stands is named once, until it changes.
-void tellProblem(const FollowState& state, const std::string& path, const FollowOutputs& outputs,
-                 FollowShown& shown) {
-  if (state.problem != shown.problem && !state.problem.empty()) {
-    outputs.warn("transcript: " + pathForDisplay(path) + ": " + state.problem + "; waiting for it to change\n");
+void tellProblem(const FollowState& state, const std::string& path, const FollowOptions& options,
+                 const FollowOutputs& outputs, FollowShown& shown) {
+  if (state.problem != shown.problem && state.problem != RecordingProblem::None) {
+    const std::string what = recordingProblemText(state.problem, options.language);
+    outputs.warn(notice(options, path, (what + "; waiting for it to change").c_str(),
+                        (what + "；等它改好").c_str()));
   }
   shown.problem = state.problem;
 }
@@ -249,7 +258,7 @@ int runFollow(const std::string& path, const FollowOptions& options, const Follo
   installFollowStopHandler();
   FolderWatch watch;
   if (!startFolderWatch(folderOf(path), watch)) {
-    outputs.warn("transcript: " + pathForDisplay(folderOf(path)) + ": the folder cannot be watched\n");
+    outputs.warn(notice(options, folderOf(path), "the folder cannot be watched", "无法监视这个文件夹"));
     followStopped();
     return 1;
   }
@@ -257,8 +266,8 @@ int runFollow(const std::string& path, const FollowOptions& options, const Follo
   FollowShown shown;
   std::vector<FollowedLine> lines;
   followLook(state, path, followClockMs(), lines);
-  tellProblem(state, path, outputs, shown);
-  if (!state.present) outputs.warn("transcript: " + pathForDisplay(path) + ": not there yet; waiting for it\n");
+  tellProblem(state, path, options, outputs, shown);
+  if (!state.present) outputs.warn(notice(options, path, "not there yet; waiting for it", "还不存在，等它出现"));
   // The lines already there are printed only when asked; the last of them is
   // the current line either way.
   int status = showLines(lines, options.fromStart, options, outputs, shown) ? 0 : 1;
@@ -267,13 +276,13 @@ int runFollow(const std::string& path, const FollowOptions& options, const Follo
     const FolderWake wake = waitForFolderChange(watch, timeout);
     if (wake == FolderWake::Stopped) break;
     if (wake == FolderWake::Failed) {
-      outputs.warn("transcript: the folder's change notification failed\n");
+      outputs.warn(notice(options, folderOf(path), "the folder's change notification failed", "文件夹的变动通知失败了"));
       status = 1;
       break;
     }
     lines.clear();
     followLook(state, path, followClockMs(), lines);
-    tellProblem(state, path, outputs, shown);
+    tellProblem(state, path, options, outputs, shown);
     if (!showLines(lines, true, options, outputs, shown)) status = 1;
   }
   endFolderWatch(watch);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "common/tool_files.h"
+#include "common/tool_language.h"
 #include "transcript/follow_system.h"
+#include "transcript/transcript.h"
 
 struct FollowedLine {
   std::string section;  // folded as INI readers match names
@@ -46,7 +48,7 @@ struct FollowState {
   std::vector<FollowedLine> held;
   int64_t heldUntil = 0;
   uint64_t bytesRead = 0;  // all bytes read so far (the tests see that an append reads only itself)
-  std::string problem;     // why the file as it stands cannot be followed; empty when it can
+  RecordingProblem problem = RecordingProblem::None;  // why the file as it stands cannot be followed
 };
 
 // How long a line recorded again with only its speaker changed waits for its text.
@@ -61,6 +63,7 @@ struct FollowOptions {
   bool fromStart = false;   // print the lines already in the file first
   bool clipboard = false;   // each new line's text on the clipboard as well
   std::string currentPath;  // empty: none; else always holds the current line
+  ToolLanguage language = ToolLanguage::English;  // of the notices on stderr
 };
 
 // Where the followed lines go; the tests script them.

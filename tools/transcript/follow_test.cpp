@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -179,7 +180,13 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   replaceByRename(path, recordingFile({{"50001", "沈青", "已经有的。"}, {"50002", "", ""}}));
   EXPECT_TRUE(fileBecomes(current, "\xEF\xBB\xBF")) << readFileBytes(current);
 
+  // Ctrl+C natively; on Windows the console's Ctrl+C would reach every
+  // process on it, so the handler's own call stands in for it there.
+#ifdef _WIN32
   requestFollowStop();
+#else
+  std::raise(SIGINT);
+#endif
   follow.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(seen.clipboard, (std::vector<std::string>{"已经有的。", "新的一句。", "改过的。"}));

@@ -133,6 +133,21 @@ const char* recordingProblemText(RecordingProblem problem) {
   return "";
 }
 
+std::string recordingProblemText(RecordingProblem problem, ToolLanguage language) {
+  if (language == ToolLanguage::English) return recordingProblemText(problem);
+  switch (problem) {
+    case RecordingProblem::Utf16:
+      return "存成了 UTF-16，不是 GBK 文本：请另存为 ANSI（GBK，代码页 936）再试";
+    case RecordingProblem::NulBytes:
+      return "含有 NUL 字节，不是 GBK 文本（可能是不带 BOM 的 UTF-16，或根本不是文本文件）";
+    case RecordingProblem::Utf8WithoutMark:
+      return "存成了不带 BOM 的 UTF-8，不是 GBK 文本：请另存为 ANSI（GBK），或带 BOM 的 UTF-8";
+    case RecordingProblem::NoSections: return "里面没有 [对白编号] 小节，不是记录文件";
+    case RecordingProblem::None: break;
+  }
+  return "";
+}
+
 bool isWithdrawn(const ScriptLine& line) { return line.speaker.empty() && line.text.empty(); }
 
 namespace {

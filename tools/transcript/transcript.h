@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_language.h"
+
 // One section of a recording, its texts converted to UTF-8.
 struct RecordedLine {
   std::string section;  // the section's name as written
@@ -39,6 +41,7 @@ RecordingProblem readRecording(const std::string& fileBytes, Recording& recordin
 
 // What the problem means, for a message after the file's name.
 const char* recordingProblemText(RecordingProblem problem);
+std::string recordingProblemText(RecordingProblem problem, ToolLanguage language);
 
 // One line of the merged script. UTF-8 texts.
 struct ScriptLine {

@@ -149,6 +149,7 @@ bool readFollowOptions(const OptionValues& values, ToolLanguage language, Option
   options.followOptions.fromStart = values.fromStart;
   options.followOptions.clipboard = values.clipboard;
   options.followOptions.currentPath = values.current;
+  options.followOptions.language = language;
   if (!values.follow) {
     if (values.fromStart || values.clipboard || !values.current.empty()) {
       problem = inLanguage(language, "--from-start, --clipboard and --current go with --follow",
@@ -235,21 +236,6 @@ std::string readFailureText(ToolFileRead result, const Messages& say) {
   }
 }
 
-std::string recordingProblem(RecordingProblem problem, const Messages& say) {
-  if (say.language == ToolLanguage::English) return recordingProblemText(problem);
-  switch (problem) {
-    case RecordingProblem::Utf16:
-      return "存成了 UTF-16，不是 GBK 文本：请另存为 ANSI（GBK，代码页 936）再试";
-    case RecordingProblem::NulBytes:
-      return "含有 NUL 字节，不是 GBK 文本（可能是不带 BOM 的 UTF-16，或根本不是文本文件）";
-    case RecordingProblem::Utf8WithoutMark:
-      return "存成了不带 BOM 的 UTF-8，不是 GBK 文本：请另存为 ANSI（GBK），或带 BOM 的 UTF-8";
-    case RecordingProblem::NoSections: return "里面没有 [对白编号] 小节，不是记录文件";
-    case RecordingProblem::None: break;
-  }
-  return "";
-}
-
 // A table's reason code with its meaning; the reasons a player meets in Chinese.
 std::string tableCodeText(int32_t code, const Messages& say) {
   if (say.language == ToolLanguage::Chinese) {
@@ -278,7 +264,7 @@ bool readRecordings(const Options& options, const Messages& say, std::vector<Rec
     recordings.emplace_back();
     RecordingProblem problem = readRecording(bytes, recordings.back());
     if (problem != RecordingProblem::None) {
-      err += say.about(path, recordingProblem(problem, say));
+      err += say.about(path, recordingProblemText(problem, say.language));
       return false;
     }
     if (recordings.back().damagedText) {

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       break;
     }
     latencies.push_back(nowMs() - written);
+    if (latencies.back() > 50) std::fprintf(stderr, "line %d: %.1f ms\n", i, latencies.back());
   }
   TerminateProcess(follow.hProcess, 0);  // its own handle
   WaitForSingleObject(follow.hProcess, 5000);

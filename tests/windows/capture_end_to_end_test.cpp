@@ -308,7 +308,7 @@ TEST_F(CaptureEndToEnd, GoesOnRecordingWhileTheGameExitsAndComesBack) {
 namespace {
 
 // What `transcript --follow` prints for an expected recording: each section's
-// line in file order, "speaker：text" or the text alone, UTF-8.
+// line in file order, "speaker：text" or the text alone, UTF-8, CR LF.
 std::string followedOutputOf(const std::string& recording) {
   std::string out, speaker;
   std::istringstream in(recording);
@@ -318,7 +318,7 @@ std::string followedOutputOf(const std::string& recording) {
     if (line.rfind("c=", 0) != 0) continue;
     std::string text;
     EXPECT_TRUE(gbkToUtf8(speaker.empty() ? line.substr(2) : speaker + "\xA3\xBA" + line.substr(2), text));
-    out += text + "\n";
+    out += text + "\r\n";
   }
   return out;
 }
@@ -363,12 +363,12 @@ TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
   EXPECT_EQ(gbkFileBytes(output), lines);
   // The current-line file and the clipboard are written after the line is printed.
   const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
-  const std::string currentLine = "\xEF\xBB\xBF" + last.substr(0, last.size() - 1);
+  const std::string currentLine = "\xEF\xBB\xBF" + last.substr(0, last.size() - 2);
   start = GetTickCount();
   while (gbkFileBytes(current) != currentLine && GetTickCount() - start < kWaitMs) Sleep(20);
   EXPECT_EQ(gbkFileBytes(current), currentLine);
   const std::string lastText = last.substr(last.find("\xEF\xBC\x9A") + 3);
-  EXPECT_EQ(clipboardText(folder), lastText.substr(0, lastText.size() - 1));
+  EXPECT_EQ(clipboardText(folder), lastText.substr(0, lastText.size() - 2));
   const std::string notices = gbkFileBytes(output + ".err");
   EXPECT_EQ(notices.find('\n'), notices.size() - 1) << "only the waiting notice: " << notices;
 }

@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
+#include "lookup/table_format.h"
+
 namespace {
 
 void allowExtrasEverywhere(CLI::App& app) {
@@ -50,7 +54,9 @@ bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, Too
     problem = std::string(inLanguage(language, "wrong arguments: ", "参数有误：")) + error.what();
     return false;
   }
-  const std::vector<std::string> left = app.remaining(true);
+  std::vector<std::string> left = app.remaining(true);
+  // CLI11 keeps the "--" that ends the options among what it leaves over.
+  left.erase(std::remove(left.begin(), left.end(), "--"), left.end());
   if (left.empty()) return true;
   const std::string& first = left.front();
   if (first.size() > 1 && first[0] == '-') {
@@ -58,6 +64,20 @@ bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, Too
   } else {
     problem = inLanguage(language, "unexpected argument ", "多余的参数 ") + first;
   }
+  return false;
+}
+
+bool readChoice(const std::string& option, const std::string& value, const std::vector<const char*>& choices,
+                ToolLanguage language, size_t& choice, std::string& problem) {
+  std::string allowed;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (value == choices[i]) {
+      choice = i;
+      return true;
+    }
+    allowed += (i ? "|" : "") + std::string(choices[i]);
+  }
+  problem = badValueProblem(option, value, allowed, language);
   return false;
 }
 
@@ -89,3 +109,17 @@ size_t displayWidth(const std::string& utf8) {
 }
 
 const char* toolVersion() { return TALLOWICK_VERSION; }
+
+std::string tableCodeText(int32_t code, ToolLanguage language) {
+  const char* chinese = nullptr;
+  switch (code) {
+    case kNoSuchFile: chinese = "文件不存在"; break;
+    case kLockConflict: chinese = "被其他程序锁住了"; break;
+    case kBadTable: chinese = "不是编号表，或文件已损坏"; break;
+    case kBadSideFile: chinese = "同名的 .EDT 文件缺失或损坏"; break;
+    case kProtectedTable: chinese = "有密码保护"; break;
+    default: break;
+  }
+  const bool inChinese = language == ToolLanguage::Chinese && chinese != nullptr;
+  return std::to_string(code) + " " + (inChinese ? chinese : tableCodeMeaning(code));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,13 @@ void prepareToolApp(CLI::App& app);
 bool parseToolArguments(CLI::App& app, const std::vector<std::string>& args, ToolLanguage language,
                         std::string& problem);
 
-// "option --order takes recorded or number, not “time”", for a value the
-// tool checks itself.
+// The place of `value` among the values `option` takes; false, with
+// `problem` "option --order takes recorded|number, not "time"", when it is
+// none of them.
+bool readChoice(const std::string& option, const std::string& value, const std::vector<const char*>& choices,
+                ToolLanguage language, size_t& choice, std::string& problem);
+
+// That problem, for a value the tool checks otherwise; `allowed` in words.
 std::string badValueProblem(const std::string& option, const std::string& value, const std::string& allowed,
                             ToolLanguage language);
 
@@ -35,6 +41,10 @@ size_t displayWidth(const std::string& utf8);
 
 // The tools' version, the release's: "1.1.0".
 const char* toolVersion();
+
+// A lookup table's reason code and what it means: "-3 no such file"; in
+// Chinese for the reasons a player meets.
+std::string tableCodeText(int32_t code, ToolLanguage language);
 
 // The usage error as the tool prints it: "<program>: <problem>" and where the
 // usage is.

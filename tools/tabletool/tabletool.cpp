@@ -67,11 +67,12 @@ static bool encodeKey(const std::string& text, KeyType type, std::string& bytes)
   return true;
 }
 
-static int buildTable(const std::string& outPath, const std::string& rowsPath,
-                      const BuildOptions& options, std::string& out, std::string& err) {
+static int buildTable(const std::string& outPath, const std::string& rowsPath, const BuildOptions& options,
+                      ToolLanguage language, std::string& out, std::string& err) {
+  auto say = [language](const char* english, const char* chinese) { return inLanguage(language, english, chinese); };
   std::string rows;
   if (readToolFile(rowsPath, rows) != ToolFileRead::Read) {
-    err += pathForDisplay(rowsPath) + ": cannot read\n";
+    err += pathForDisplay(rowsPath) + say(": cannot read\n", "：无法读取\n");
     return 1;
   }
   if (rows.compare(0, 3, "\xEF\xBB\xBF") == 0) rows.erase(0, 3);  // a UTF-8 mark
@@ -101,21 +102,23 @@ static int buildTable(const std::string& outPath, const std::string& rowsPath,
     std::string label = lineLabel(rowsPath, lineNumber);
     size_t tab = line.find('\t');
     if (tab == std::string::npos) {
-      err += label + "no tab between the number and the text\n";
+      err += label + say("no tab between the number and the text\n", "编号和文字之间没有制表符\n");
       return 1;
     }
     std::string key;
     if (!encodeKey(line.substr(0, tab), options.key, key)) {
-      err += label + "\"" + line.substr(0, tab) + "\" is not a number of the key's type\n";
+      err += label + say("\"", "“") + line.substr(0, tab) +
+             say("\" is not a number of the key's type\n", "”不是编号列类型的数\n");
       return 1;
     }
     std::string text;
     if (!utf8ToGbk(unescapeText(line.substr(tab + 1)), text)) {
-      err += label + "the text is not UTF-8 or holds a character code page 936 cannot hold\n";
+      err += label + say("the text is not UTF-8 or holds a character code page 936 cannot hold\n",
+                         "文字不是 UTF-8，或含有 GBK（代码页 936）没有的字\n");
       return 1;
     }
     if (image.recordCount == INT32_MAX) {
-      err += label + "too many records\n";
+      err += label + say("too many records\n", "记录太多\n");
       return 1;
     }
     std::string record(static_cast<size_t>(image.recordSize), '\0');
@@ -125,9 +128,9 @@ static int buildTable(const std::string& outPath, const std::string& rowsPath,
       putInt32(record, static_cast<size_t>(textOffset), appendChain(side, text));
     } else {
       if (text.size() > static_cast<size_t>(options.textWidth)) {
-        err += label + "the text takes " + std::to_string(text.size()) +
-               " bytes, more than the column's width of " + std::to_string(options.textWidth) +
-               "\n";
+        err += label + say("the text takes ", "文字占 ") + std::to_string(text.size()) +
+               say(" bytes, more than the column's width of ", " 字节，超过了列宽 ") +
+               std::to_string(options.textWidth) + "\n";
         return 1;
       }
       putBytes(record, static_cast<size_t>(textOffset), text.data(), text.size());
@@ -143,7 +146,7 @@ static int buildTable(const std::string& outPath, const std::string& rowsPath,
   if (!written) {
     removeToolFile(tablePath);
     if (memo) removeToolFile(sidePath);
-    err += pathForDisplay(tablePath) + ": cannot write\n";
+    err += pathForDisplay(tablePath) + say(": cannot write\n", "：无法写入\n");
     return 1;
   }
   out += pathForDisplay(tablePath) + ": " + std::to_string(image.recordCount) + " records" +
@@ -187,8 +190,8 @@ static const char* typeName(uint32_t type) {
   return type <= 12 ? names[type] : "?";
 }
 
-static std::string failure(const std::string& path, int32_t code) {
-  return pathForDisplay(path) + ": " + std::to_string(code) + " " + tableCodeMeaning(code) + "\n";
+static std::string failure(const std::string& path, int32_t code, ToolLanguage language) {
+  return pathForDisplay(path) + inLanguage(language, ": ", "：") + tableCodeText(code, language) + "\n";
 }
 
 static std::string utf8Of(const std::string& gbk) {
@@ -244,15 +247,16 @@ static std::string formatValue(const ColumnValue& value) {
 }
 
 // Loads the table as loadCopy does; on failure says why on `err`.
-static bool loadCopyOrSayWhy(const std::string& path, TableCopy& copy, std::string& err) {
+static bool loadCopyOrSayWhy(const std::string& path, TableCopy& copy, ToolLanguage language, std::string& err) {
   int32_t code = loadCopy(path, copy);
-  if (code != 0) err += failure(withDefaultExtension(path), code);
+  if (code != 0) err += failure(withDefaultExtension(path), code, language);
   return code == 0;
 }
 
-static int dumpTable(const std::string& path, bool header, std::string& out, std::string& err) {
+static int dumpTable(const std::string& path, bool header, ToolLanguage language, std::string& out,
+                     std::string& err) {
   TableCopy copy;
-  if (!loadCopyOrSayWhy(path, copy, err)) return 1;
+  if (!loadCopyOrSayWhy(path, copy, language, err)) return 1;
   const TableLayout& layout = copy.layout;
   if (header) {
     for (int32_t c = 0; c < layout.columnCount; ++c) {
@@ -272,9 +276,9 @@ static int dumpTable(const std::string& path, bool header, std::string& out, std
                  ? decodeColumn(column, record + column.offset, copy.hasSide ? &side : nullptr, value)
                  : kSlotUnreadable;
       if (code != 0) {
-        err += pathForDisplay(copy.path) + ": record " + std::to_string(k + 1) + ", column " +
-               std::to_string(c + 1) + ": " + std::to_string(code) + " " +
-               tableCodeMeaning(code) + "\n";
+        err += pathForDisplay(copy.path) + inLanguage(language, ": record ", "：第 ") + std::to_string(k + 1) +
+               inLanguage(language, ", column ", " 条记录第 ") + std::to_string(c + 1) +
+               inLanguage(language, ": ", " 列：") + tableCodeText(code, language) + "\n";
         return 1;
       }
       out += (c ? "\t" : "") + formatValue(value);
@@ -284,9 +288,9 @@ static int dumpTable(const std::string& path, bool header, std::string& out, std
   return 0;
 }
 
-static int checkTable(const std::string& path, std::string& out, std::string& err) {
+static int checkTable(const std::string& path, ToolLanguage language, std::string& out, std::string& err) {
   TableCopy copy;
-  if (!loadCopyOrSayWhy(path, copy, err)) return 1;
+  if (!loadCopyOrSayWhy(path, copy, language, err)) return 1;
   const TableLayout& layout = copy.layout;
   out += pathForDisplay(copy.path) + ": a table that opens\n";
   out += "records: " + std::to_string(layout.recordCount) + " of " +
@@ -317,12 +321,12 @@ static int checkTable(const std::string& path, std::string& out, std::string& er
   return 0;
 }
 
-static int repairTable(const std::string& path, std::string& out, std::string& err) {
+static int repairTable(const std::string& path, ToolLanguage language, std::string& out, std::string& err) {
   std::string tablePath = withDefaultExtension(path);
   std::string before;
   readToolFile(tablePath, before);
   if (!openTable(tablePath, "")) {
-    err += failure(tablePath, lastTableError());
+    err += failure(tablePath, lastTableError(), language);
     return 1;
   }
   closeAllTables();
@@ -349,7 +353,7 @@ struct CommandValues {
 
 const char* const kUsage[2] = {
     "usage: tabletool build OUT.dat ROWS.tsv [--key int|float|double]\n"
-    "                                       [--text WIDTH|memo]\n"
+    "                                        [--text WIDTH|memo]\n"
     "       tabletool dump FILE.dat [--header]\n"
     "       tabletool check FILE.dat\n"
     "       tabletool repair FILE.dat\n"
@@ -364,7 +368,7 @@ const char* const kUsage[2] = {
     "  repair  applies the repairs that opening makes\n"
     "  --help, --version\n",
     "用法：tabletool build 输出.dat 行.tsv [--key int|float|double]\n"
-    "                                     [--text 宽度|memo]\n"
+    "                                      [--text 宽度|memo]\n"
     "      tabletool dump 表.dat [--header]\n"
     "      tabletool check 表.dat\n"
     "      tabletool repair 表.dat\n"
@@ -402,16 +406,10 @@ void declareCommands(CLI::App& app, CommandValues& values) {
 // The build options from their values, or false with the usage problem.
 bool readBuildOptions(const CommandValues& values, ToolLanguage language, BuildOptions& options,
                       std::string& problem) {
-  if (values.key == "int") {
-    options.key = KeyType::Int;
-  } else if (values.key == "float") {
-    options.key = KeyType::Float;
-  } else if (values.key == "double") {
-    options.key = KeyType::Double;
-  } else {
-    problem = badValueProblem("--key", values.key, "int|float|double", language);
-    return false;
-  }
+  const KeyType keys[] = {KeyType::Int, KeyType::Float, KeyType::Double};
+  size_t key = 0;
+  if (!readChoice("--key", values.key, {"int", "float", "double"}, language, key, problem)) return false;
+  options.key = keys[key];
   if (values.text == "memo") {
     options.textWidth = 0;
     return true;
@@ -471,9 +469,9 @@ int runTabletool(const std::vector<std::string>& args, std::string& out, std::st
       err += usageErrorText("tabletool", problem, language);
       return 2;
     }
-    return buildTable(values.table, values.rows, options, out, err);
+    return buildTable(values.table, values.rows, options, language, out, err);
   }
-  if (command == "dump") return dumpTable(values.table, values.header, out, err);
-  if (command == "check") return checkTable(values.table, out, err);
-  return repairTable(values.table, out, err);
+  if (command == "dump") return dumpTable(values.table, values.header, language, out, err);
+  if (command == "check") return checkTable(values.table, language, out, err);
+  return repairTable(values.table, language, out, err);
 }

@@ -1,24 +1,18 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "common/tool_console.h"
 #include "common/tool_files.h"
+#include "common/tool_language.h"
 #include "tabletool/tabletool.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // UTF-8 bytes out as they are: no newline translation.
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
   std::vector<std::string> args = toolArguments(argc, argv);
   std::string out, err;
   int status = runTabletool(args, out, err, userToolLanguage());
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fwrite(err.data(), 1, err.size(), stderr);
+  // A console shows the UTF-8 texts through the wide console API; a file
+  // gets the bytes as they are.
+  writeToolText(ToolStream::Out, out);
+  writeToolText(ToolStream::Err, err);
   return status;
 }

@@ -5,6 +5,7 @@
 
 #include "common/tool_options.h"
 #include "fakes/table_test_files.h"
+#include "fakes/tool_usage_cases.h"
 #include "tabletool/tabletool.h"
 
 namespace {
@@ -98,10 +99,7 @@ TEST_F(TabletoolTest, BuildErrorsNameTheLineAndLeaveNoFile) {
 }
 
 TEST_F(TabletoolTest, UsageErrorsNameTheWrongArgumentAndHelpExitsZero) {
-  const struct {
-    std::vector<std::string> args;
-    std::string english, chinese;
-  } cases[] = {
+  expectUsageErrors("tabletool", {
       {{"frobnicate", "x"}, "unknown command frobnicate", "未知的命令 frobnicate"},
       {{"build", "x.dat"}, "build needs OUT.dat and ROWS.tsv", "build 需要"},
       {{"build", "x", "y", "--key", "long"}, "option --key takes int|float|double, not \"long\"", "“long”"},
@@ -112,17 +110,9 @@ TEST_F(TabletoolTest, UsageErrorsNameTheWrongArgumentAndHelpExitsZero) {
       {{"dump", "x.dat", "--key", "int"}, "unknown option --key", "未知的选项 --key"},
       {{"check", "x.dat", "y.dat"}, "unexpected argument y.dat", "多余的参数 y.dat"},
       {{"--frobnicate"}, "unknown option --frobnicate", "未知的选项 --frobnicate"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.english);
-    language = ToolLanguage::English;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "tabletool: " + c.english + "\nFor the usage: tabletool --help\n");
-    language = ToolLanguage::Chinese;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_NE(err.find(c.chinese), std::string::npos) << err;
-  }
+  }, [](const std::vector<std::string>& args, ToolLanguage l, std::string& out, std::string& err) {
+    return runTabletool(args, out, err, l);
+  });
   language = ToolLanguage::English;
   EXPECT_EQ(run({}), 2);
   EXPECT_EQ(err.find("usage: tabletool build"), 0u) << err;
@@ -165,6 +155,14 @@ TEST_F(TabletoolTest, CheckReportsWithoutWritingAndRepairWrites) {
   EXPECT_EQ(run({"check", path("missing.dat")}), 1);
   EXPECT_NE(err.find("-3 "), std::string::npos) << err;
   EXPECT_EQ(run({"repair", path("p.dat")}), 1);
+
+  // In Chinese for a user whose Windows speaks it; the reason code stays.
+  language = ToolLanguage::Chinese;
+  EXPECT_EQ(run({"check", path("missing.dat")}), 1);
+  EXPECT_NE(err.find("missing.dat：-3 文件不存在"), std::string::npos) << err;
+  write("rows.tsv", "1\tone\n2 two\n");
+  EXPECT_EQ(run({"build", path("bad.dat"), path("rows.tsv")}), 1);
+  EXPECT_NE(err.find("rows.tsv:2: 编号和文字之间没有制表符"), std::string::npos) << err;
 }
 
 }  // namespace

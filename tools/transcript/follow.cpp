@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/tool_console.h"
 #include "common/tool_files.h"
 #include "transcript/transcript.h"
 
 namespace {
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
+// Lines end as the other text output's: CR LF on Windows, for Notepad.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
 
 // Where the last section of `text` starts: its header's line. A GBK trail
 // byte can be '[' but never follows a line end, so "\n[" is a header.
@@ -201,7 +208,7 @@ bool showLines(const std::vector<FollowedLine>& lines, bool print, const FollowO
     }
     latest = &line;
     if (!print) continue;
-    if (!outputs.print(followedLineText(line) + "\n")) return false;
+    if (!outputs.print(followedLineText(line) + kLineEnd)) return false;
     if (options.clipboard && !outputs.clipboard(line.text) && !shown.clipboardFailed) {
       shown.clipboardFailed = true;
       outputs.warn(inLanguage(options.language,
@@ -237,16 +244,11 @@ void tellProblem(const FollowState& state, const std::string& path, const Follow
 
 namespace {
 
-bool printToStandardOutput(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
+// A console gets the wide console API, a file or pipe UTF-8, as the other
+// output; each line goes out at once.
+bool printToStandardOutput(const std::string& text) { return writeToolText(ToolStream::Out, text); }
 
-// Flushed at once: a follow runs until it is ended, and a C runtime may buffer
-// a standard error that is not a console.
-void warnOnStandardError(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+void warnOnStandardError(const std::string& text) { writeToolText(ToolStream::Err, text); }
 
 }  // namespace
 

@@ -68,7 +68,7 @@ struct FollowOptions {
 
 // Where the followed lines go; the tests script them.
 struct FollowOutputs {
-  bool (*print)(const std::string& utf8);            // one line with its "\n"; false: the output is gone
+  bool (*print)(const std::string& utf8);            // one line with its end; false: the output is gone
   bool (*clipboard)(const std::string& utf8);        // putOnClipboard
   bool (*replace)(const std::string& path, const std::string& bytes);  // replaceSmallFile
   void (*warn)(const std::string& utf8);             // a message for stderr

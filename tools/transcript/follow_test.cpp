@@ -134,8 +134,16 @@ void seeWarning(const std::string& text) {
   seen.warnings.push_back(text);
 }
 
-// Waits, without limiting how fast the follow must be, for `expected` to be printed.
-bool printedBecomes(const std::string& expected) {
+// Waits, without limiting how fast the follow must be, for `lines` to be
+// printed, each ended as on the system (CR LF on Windows).
+bool printedBecomes(const std::vector<std::string>& lines) {
+#ifdef _WIN32
+  const char* end = "\r\n";
+#else
+  const char* end = "\n";
+#endif
+  std::string expected;
+  for (const std::string& line : lines) expected += line + end;
   for (int i = 0; i < 1000; ++i) {
     {
       std::lock_guard<std::mutex> hold(seen.lock);
@@ -169,13 +177,13 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   std::atomic<int> status(-1);
   std::thread follow([&] { status = runFollow(path, options, outputs); });
 
-  ASSERT_TRUE(printedBecomes("沈青：已经有的。\n"));
+  ASSERT_TRUE(printedBecomes({"沈青：已经有的。"}));
   appendBytes(path, recordingFile({{"50002", "陆鸣", "新的一句。"}}));
-  ASSERT_TRUE(printedBecomes("沈青：已经有的。\n陆鸣：新的一句。\n"));
+  ASSERT_TRUE(printedBecomes({"沈青：已经有的。", "陆鸣：新的一句。"}));
   EXPECT_TRUE(fileBecomes(current, "\xEF\xBB\xBF陆鸣：新的一句。")) << readFileBytes(current);
   // Tallowick's rewrite renames over the file while the follow runs.
   replaceByRename(path, recordingFile({{"50001", "沈青", "已经有的。"}, {"50002", "陆鸣", "改过的。"}}));
-  ASSERT_TRUE(printedBecomes("沈青：已经有的。\n陆鸣：新的一句。\n陆鸣：改过的。\n"));
+  ASSERT_TRUE(printedBecomes({"沈青：已经有的。", "陆鸣：新的一句。", "陆鸣：改过的。"}));
   // The current line withdrawn: the file shows nothing.
   replaceByRename(path, recordingFile({{"50001", "沈青", "已经有的。"}, {"50002", "", ""}}));
   EXPECT_TRUE(fileBecomes(current, "\xEF\xBB\xBF")) << readFileBytes(current);

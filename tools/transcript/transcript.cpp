@@ -356,3 +356,13 @@ std::string formatScript(const std::vector<ScriptLine>& lines, TranscriptFormat 
   if (format == TranscriptFormat::Json) out += first ? "]\n" : "\n]\n";
   return out;
 }
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r')) out += '\r';
+    out += text[at];
+  }
+  return out;
+}

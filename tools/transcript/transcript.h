@@ -76,3 +76,7 @@ enum class TranscriptFormat { Text, Csv, Json, Markdown, Po };
 
 // The script in UTF-8. withStatus adds the status column (CSV, JSON, Markdown).
 std::string formatScript(const std::vector<ScriptLine>& lines, TranscriptFormat format, bool withStatus);
+
+// `text` with each line ending in CR LF, as Windows' own text files do; a CR
+// LF already there stays as it is.
+std::string withCrLf(const std::string& text);

@@ -14,6 +14,13 @@
 
 namespace {
 
+const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+#ifdef _WIN32
+const bool kWindowsLineEnds = true;
+#else
+const bool kWindowsLineEnds = false;
+#endif
+
 // ---- The options. This table is all there is to them: each row is one
 // option with its value's name and what it does, and the usage lists them in
 // this order. The values are read into OptionValues as given, then checked
@@ -26,6 +33,7 @@ struct OptionValues {
   std::string format = "text";
   bool coverage = false;
   bool keepBlank = false;
+  bool noBom = false;
   bool follow = false;
   bool fromStart = false;
   bool clipboard = false;
@@ -53,6 +61,8 @@ const OptionRow kOptions[] = {
      {"the whole script of this line table", "列出这个对白表的全部台词"}},
     {"--coverage", nullptr, &OptionValues::coverage, {"", ""},
      {"with --table: how much of it is recorded", "和 --table 同用：统计记录了表里多少句"}},
+    {"--no-bom", nullptr, &OptionValues::noBom, {"", ""},
+     {"CSV without the UTF-8 byte order mark", "CSV 开头不加 UTF-8 字节顺序标记（BOM）"}},
     {"--follow", nullptr, &OptionValues::follow, {"", ""},
      {"print each line as it is recorded, until Ctrl+C", "每记录一句就输出一句，直到按 Ctrl+C"}},
     {"--from-start", nullptr, &OptionValues::fromStart, {"", ""},
@@ -136,6 +146,7 @@ struct Options {
   std::string table;  // empty: no line table
   bool coverage = false;
   bool keepBlank = false;
+  bool byteOrderMark = true;  // CSV: as Excel's "CSV UTF-8" starts, so that a double-click shows Chinese
   LineOrder order = LineOrder::Recorded;
   TranscriptFormat format = TranscriptFormat::Text;
   bool html = false;  // --format html: the script as one page
@@ -178,26 +189,20 @@ bool readOptions(const OptionValues& values, ToolLanguage language, Options& opt
   options.table = values.table;
   options.coverage = values.coverage;
   options.keepBlank = values.keepBlank;
-  if (values.order == "recorded") {
-    options.order = LineOrder::Recorded;
-  } else if (values.order == "number") {
-    options.order = LineOrder::Number;
-  } else {
-    problem = badValueProblem("--order", values.order, "recorded|number", language);
+  options.byteOrderMark = !values.noBom;
+  const LineOrder orders[] = {LineOrder::Recorded, LineOrder::Number};
+  // html is no TranscriptFormat: the page is made from the script itself.
+  const TranscriptFormat formats[] = {TranscriptFormat::Text, TranscriptFormat::Csv, TranscriptFormat::Json,
+                                      TranscriptFormat::Markdown, TranscriptFormat::Po, TranscriptFormat::Text};
+  size_t order = 0, format = 0;
+  if (!readChoice("--order", values.order, {"recorded", "number"}, language, order, problem) ||
+      !readChoice("--format", values.format, {"text", "csv", "json", "markdown", "po", "html"}, language, format,
+                  problem)) {
     return false;
   }
-  const std::pair<const char*, TranscriptFormat> formats[] = {
-      {"text", TranscriptFormat::Text}, {"csv", TranscriptFormat::Csv},
-      {"json", TranscriptFormat::Json}, {"markdown", TranscriptFormat::Markdown},
-      {"po", TranscriptFormat::Po}};
-  auto format = std::find_if(std::begin(formats), std::end(formats),
-                             [&](const auto& known) { return values.format == known.first; });
+  options.order = orders[order];
+  options.format = formats[format];
   options.html = values.format == "html";
-  if (format == std::end(formats) && !options.html) {
-    problem = badValueProblem("--format", values.format, "text|csv|json|markdown|po|html", language);
-    return false;
-  }
-  if (!options.html) options.format = format->second;
   if (!readFollowOptions(values, language, options, problem)) return false;
   if (options.follow) return true;
   if (options.table.empty() && options.recordings.empty()) {
@@ -234,21 +239,6 @@ std::string readFailureText(ToolFileRead result, const Messages& say) {
     case ToolFileRead::InUse: return say.say("another program keeps it locked", "文件被其他程序锁住了");
     default: return say.say("cannot be read", "无法读取");
   }
-}
-
-// A table's reason code with its meaning; the reasons a player meets in Chinese.
-std::string tableCodeText(int32_t code, const Messages& say) {
-  if (say.language == ToolLanguage::Chinese) {
-    switch (code) {
-      case kNoSuchFile: return std::to_string(code) + " 文件不存在";
-      case kLockConflict: return std::to_string(code) + " 被其他程序锁住了";
-      case kBadTable: return std::to_string(code) + " 不是编号表，或文件已损坏";
-      case kBadSideFile: return std::to_string(code) + " 同名的 .EDT 文件缺失或损坏";
-      case kProtectedTable: return std::to_string(code) + " 有密码保护";
-      default: break;
-    }
-  }
-  return std::to_string(code) + " " + tableCodeMeaning(code);
 }
 
 bool readRecordings(const Options& options, const Messages& say, std::vector<Recording>& recordings,
@@ -296,7 +286,7 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
     code = readLineTable(path, std::move(bytes), std::move(sideBytes), table);
   }
   if (code != 0) {
-    err += say.about(path, doesNotOpen + tableCodeText(code, say));
+    err += say.about(path, doesNotOpen + tableCodeText(code, say.language));
     return false;
   }
   if (!table.repairs.empty()) {
@@ -309,7 +299,7 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
   if (table.unreadableTexts > 0) {
     err += say.about(path, std::to_string(table.unreadableTexts) +
                                say.say(" texts cannot be read (", " 句文字读不出（") +
-                               tableCodeText(table.unreadableReason, say) +
+                               tableCodeText(table.unreadableReason, say.language) +
                                say.say("); left empty, as Tallowick records them",
                                        "），和 Tallowick 记录时一样留空"));
   }
@@ -322,6 +312,20 @@ bool readTable(const std::string& given, const Messages& say, LineTable& table, 
                                    "里面没有大于 50000 的编号：这是对白表吗？"));
   }
   return true;
+}
+
+// The output as Windows' own programs write their files: Notepad before
+// Windows 10 shows lines ended by LF alone as one line, and Excel reads a CSV
+// as the system's code page unless it starts with a byte order mark.
+std::string asWindowsExpects(const std::string& out, const Options& options) {
+  switch (options.format) {
+    case TranscriptFormat::Csv: return options.byteOrderMark ? kUtf8ByteOrderMark + out : out;
+    case TranscriptFormat::Text:
+    case TranscriptFormat::Markdown:
+    case TranscriptFormat::Po: return kWindowsLineEnds ? withCrLf(out) : out;
+    case TranscriptFormat::Json: break;
+  }
+  return out;
 }
 
 
@@ -370,20 +374,21 @@ int runTranscript(const std::vector<std::string>& args, std::string& out, std::s
   std::vector<Recording> recordings;
   if (!readRecordings(options, say, recordings, err)) return 1;
   const std::vector<ScriptLine> merged = mergeRecordings(recordings, options.order, options.keepBlank);
-  if (options.table.empty()) {
-    out = options.html ? formatHtmlPage(pageTitle(options), merged, nullptr)
-                       : formatScript(merged, options.format, false);
+  LineTable table;
+  if (!options.table.empty() && !readTable(options.table, say, table, err)) return 1;
+  if (options.html) {
+    // The page is UTF-8 HTML as it stands: no byte order mark, no line ends to change.
+    const Coverage coverage = measureCoverage(table, merged);
+    out = options.table.empty() ? formatHtmlPage(pageTitle(options), merged, nullptr)
+                                : formatHtmlPage(pageTitle(options), wholeScript(table, merged), &coverage);
     return 0;
   }
-  LineTable table;
-  if (!readTable(options.table, say, table, err)) return 1;
   if (options.coverage) {
     out = formatCoverage(measureCoverage(table, merged), pathForDisplay(options.table), options.format);
-  } else if (options.html) {
-    const Coverage coverage = measureCoverage(table, merged);
-    out = formatHtmlPage(pageTitle(options), wholeScript(table, merged), &coverage);
   } else {
-    out = formatScript(wholeScript(table, merged), options.format, true);
+    out = options.table.empty() ? formatScript(merged, options.format, false)
+                                : formatScript(wholeScript(table, merged), options.format, true);
   }
+  out = asWindowsExpects(out, options);
   return 0;
 }

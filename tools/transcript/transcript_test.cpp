@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "common/gbk_utf8.h"
 #include "common/tool_files.h"
 #include "common/tool_options.h"
 #include "fakes/table_test_files.h"
+#include "fakes/tool_usage_cases.h"
 #include "transcript/json_text.h"
 #include "transcript/line_table.h"
 #include "transcript/transcript.h"
 #include "transcript/transcript_command.h"
+#include "transcript/transcript_program.h"
 #include "transcript/transcript_test_files.h"
 
 namespace {
@@ -333,7 +336,7 @@ TEST_F(TranscriptCommandTest, ListsTheWholeScriptWithoutChangingTheTable) {
   putInt32(damaged, 16, 5);
   write("lines.dat", damaged);
 
-  ASSERT_EQ(run({path("a.ini"), "--table", path("lines.dat"), "--format", "csv"}), 0) << err;
+  ASSERT_EQ(run({path("a.ini"), "--table", path("lines.dat"), "--format", "csv", "--no-bom"}), 0) << err;
   EXPECT_EQ(out,
             "line,speaker,text,status\r\n50001,,一,not recorded\r\n50002,沈青,二,recorded\r\n"
             "50003,,三,not recorded\r\n50007,旁白,七,not in table\r\n");
@@ -342,6 +345,41 @@ TEST_F(TranscriptCommandTest, ListsTheWholeScriptWithoutChangingTheTable) {
 
   ASSERT_EQ(run({"--table", path("lines.dat"), "--coverage", "--format", "json"}), 0) << err;
   EXPECT_NE(out.find("\"missing\": [[50001, 50003]]"), std::string::npos) << out;
+}
+
+#ifdef _WIN32
+const std::string kLineEnd = "\r\n";  // as Windows' own text files
+#else
+const std::string kLineEnd = "\n";
+#endif
+
+TEST_F(TranscriptCommandTest, WritesItsFormatsAsWindowsProgramsReadThem) {
+  write("a.ini", recordingFile({{"50001", "沈青", "一"}, {"50002", "旁白", "二"}}));
+  const std::string csv = "line,speaker,text\r\n50001,沈青,一\r\n50002,旁白,二\r\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string expected;
+  } cases[] = {
+      {{}, "沈青：一" + kLineEnd + "旁白：二" + kLineEnd},
+      {{"--format", "csv"}, "\xEF\xBB\xBF" + csv},  // Excel reads it as UTF-8
+      {{"--format", "csv", "--no-bom"}, csv},
+      {{"--format", "markdown"}, "| line | speaker | text |" + kLineEnd + "|---:|---|---|" + kLineEnd +
+                                     "| 50001 | 沈青 | 一 |" + kLineEnd + "| 50002 | 旁白 | 二 |" + kLineEnd},
+      {{"--format", "json"},
+       "[\n  {\"line\": 50001, \"speaker\": \"沈青\", \"text\": \"一\"},\n"
+       "  {\"line\": 50002, \"speaker\": \"旁白\", \"text\": \"二\"}\n]\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {path("a.ini")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args), 0) << err;
+    EXPECT_EQ(out, c.expected);
+  }
+  ASSERT_EQ(run({path("a.ini"), "--format", "po"}), 0) << err;
+  std::string lfOnly = out;
+  lfOnly.erase(std::remove(lfOnly.begin(), lfOnly.end(), '\r'), lfOnly.end());
+  EXPECT_EQ(out, kLineEnd == "\n" ? lfOnly : withCrLf(lfOnly)) << "every line of the PO file ends the same way";
+  EXPECT_EQ(withCrLf("a\nb\r\n\nc"), "a\r\nb\r\n\r\nc");
 }
 
 TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnStandardOutput) {
@@ -371,15 +409,15 @@ TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnSta
     EXPECT_NE(err.find(c.file + ": "), std::string::npos) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
   }
+  language = ToolLanguage::Chinese;
+  EXPECT_EQ(run({path("good.ini"), "--table", path("bad.dat")}), 1);
+  EXPECT_NE(err.find("bad.dat：对白表打不开：-22 不是编号表，或文件已损坏"), std::string::npos) << err;
 }
 
 TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage) {
   write("good.ini", recordingFile({{"50001", "沈青", "一"}}));
   const std::string good = path("good.ini");
-  const struct {
-    std::vector<std::string> args;
-    std::string english, chinese;
-  } cases[] = {
+  expectUsageErrors("transcript", {
       {{good, "--frobnicate"}, "unknown option --frobnicate", "未知的选项 --frobnicate"},
       {{good, "--table"}, "option --table needs a value", "选项 --table 后面缺少取值"},
       {{good, "--table", "a.dat", "--table", "b.dat"}, "option --table given more than once", "选项 --table 只能给一次"},
@@ -397,18 +435,9 @@ TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage)
       {{"--follow", good, "--order", "number"},
        "--follow prints each line as text: no --table, --coverage, --keep-blank, --format or --order with it",
        "--follow 逐句输出文字：不能再加 --table、--coverage、--keep-blank、--format 或 --order"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.english);
-    language = ToolLanguage::English;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "transcript: " + c.english + "\nFor the usage: transcript --help\n");
-    language = ToolLanguage::Chinese;
-    EXPECT_EQ(run(c.args), 2);
-    EXPECT_EQ(err.find("transcript："), 0u) << err;
-    EXPECT_NE(err.find(c.chinese), std::string::npos) << err;
-  }
+  }, [](const std::vector<std::string>& args, ToolLanguage l, std::string& out, std::string& err) {
+    return runTranscript(args, out, err, l);
+  });
   // Without arguments, the usage itself.
   language = ToolLanguage::English;
   EXPECT_EQ(run({}), 2);
@@ -422,7 +451,8 @@ TEST_F(TranscriptCommandTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(err, "");
     EXPECT_EQ(out.find(l == ToolLanguage::Chinese ? "用法：transcript" : "usage: transcript"), 0u) << out;
     // Every option in the usage, every line within 80 columns.
-    for (const char* option : {"--format", "--order", "--keep-blank", "--table", "--coverage", "--help", "--version"}) {
+    for (const char* option : {"--format", "--order", "--keep-blank", "--table", "--coverage", "--follow",
+                               "--from-start", "--clipboard", "--current", "--help", "--version"}) {
       EXPECT_NE(out.find(std::string("  ") + option), std::string::npos) << option;
     }
     for (size_t at = 0, end; at < out.size(); at = end + 1) {
@@ -434,6 +464,105 @@ TEST_F(TranscriptCommandTest, HelpAndVersionGoToStandardOutput) {
   }
   ASSERT_EQ(run({"--version"}), 0);
   EXPECT_EQ(out, std::string("transcript ") + toolVersion() + "\n");
+}
+
+// ---- The program: from a command line, or started from Explorer
+
+// The system the program sees, scripted: whether it was started on its own
+// console, what it writes and the message box it shows.
+struct ScriptedSystem {
+  bool alone = false;
+  std::string out, err, box;
+  int boxes = 0;
+  bool boxIsFailure = false;
+};
+ScriptedSystem scripted;
+
+TranscriptSystem scriptedSystem() {
+  TranscriptSystem system;
+  system.startedOnItsOwnConsole = [] { return scripted.alone; };
+  system.write = [](ToolStream stream, const std::string& text) {
+    (stream == ToolStream::Out ? scripted.out : scripted.err) += text;
+    return true;
+  };
+  system.showMessage = [](const std::string& title, const std::string& text, bool failure) {
+    EXPECT_EQ(title, "transcript");
+    scripted.box = text;
+    scripted.boxIsFailure = failure;
+    ++scripted.boxes;
+  };
+  system.language = ToolLanguage::English;
+  return system;
+}
+
+class TranscriptProgramTest : public TranscriptCommandTest {
+ protected:
+  int runProgram(bool alone, const std::vector<std::string>& args) {
+    scripted = ScriptedSystem();
+    scripted.alone = alone;
+    return runTranscriptProgram(args, scriptedSystem());
+  }
+};
+
+TEST_F(TranscriptProgramTest, DroppedRecordingsBecomeTextAndCsvBesideTheFirstAndABoxNamesThem) {
+  const std::string first = write("night-1.ini", recordingFile({{"50001", "沈青", "一"}, {"50002", "陆鸣", "二"}}));
+  const std::string second = write("night-2.ini", recordingFile({{"50002", "陆鸣", "二（重录）"}, {"50003", "", ""}}));
+  ASSERT_EQ(runProgram(true, {first, second}), 0) << scripted.box;
+  // Merged as the command line merges them; Notepad's and Excel's forms.
+  EXPECT_EQ(readFileBytes(path("night-1.txt")), "\xEF\xBB\xBF沈青：一\r\n陆鸣：二（重录）\r\n");
+  EXPECT_EQ(readFileBytes(path("night-1.csv")),
+            "\xEF\xBB\xBFline,speaker,text\r\n50001,沈青,一\r\n50002,陆鸣,二（重录）\r\n");
+  EXPECT_EQ(scripted.boxes, 1);
+  EXPECT_FALSE(scripted.boxIsFailure);
+  EXPECT_EQ(scripted.box.find("已写出：\n" + pathForDisplay(path("night-1.txt")) + "\n" +
+                              pathForDisplay(path("night-1.csv"))),
+            0u)
+      << scripted.box;
+  EXPECT_NE(scripted.box.find("2 个记录文件"), std::string::npos) << scripted.box;
+  EXPECT_EQ(scripted.out + scripted.err, "");
+
+  // Typed on a console of its own (a Unix terminal under Wine), with an
+  // option: the command line's output, no box, no files.
+  removeToolFile(path("night-1.txt"));
+  ASSERT_EQ(runProgram(true, {first, "--format", "text"}), 0);
+  EXPECT_EQ(scripted.boxes, 0);
+  EXPECT_EQ(scripted.out, "沈青：一" + kLineEnd + "陆鸣：二" + kLineEnd);
+  // From a command prompt: the same without options.
+  ASSERT_EQ(runProgram(false, {first}), 0);
+  EXPECT_EQ(scripted.boxes, 0);
+  EXPECT_EQ(scripted.out, "沈青：一" + kLineEnd + "陆鸣：二" + kLineEnd);
+  EXPECT_FALSE(std::filesystem::exists(path("night-1.txt")));
+}
+
+TEST_F(TranscriptProgramTest, ADropThatCannotBeConvertedSaysWhyInABoxAndWritesNothing) {
+  const std::string good = write("good.ini", recordingFile({{"50001", "沈青", "一"}}));
+  const std::string utf16 = write("utf16.ini", std::string("\xFF\xFE[\0", 4));
+  const std::string notes = write("notes.txt", "mine");
+  const struct {
+    const char* label;
+    std::vector<std::string> dropped;
+    std::string says;
+  } cases[] = {
+      {"a recording saved as UTF-16", {good, utf16}, "没有转换，因为：\n" + pathForDisplay(utf16) + "：存成了 UTF-16"},
+      {"a file that is gone", {path("gone.ini")}, "没有转换，因为：\n" + pathForDisplay(path("gone.ini")) + "：文件不存在"},
+      {"a text file the result would replace", {notes}, "没有转换：结果会覆盖拖入的文件\n" + pathForDisplay(notes)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(runProgram(true, c.dropped), 1);
+    EXPECT_EQ(scripted.boxes, 1);
+    EXPECT_TRUE(scripted.boxIsFailure);
+    EXPECT_EQ(scripted.box.find(c.says), 0u) << scripted.box;
+    EXPECT_FALSE(std::filesystem::exists(path("good.txt")));
+    EXPECT_FALSE(std::filesystem::exists(path("gone.csv")));
+  }
+  EXPECT_EQ(readFileBytes(notes), "mine");
+
+  // A double-click, nothing dropped: how to use it, instead of a flash.
+  EXPECT_EQ(runProgram(true, {}), 2);
+  EXPECT_FALSE(scripted.boxIsFailure);
+  EXPECT_NE(scripted.box.find("把一个或几个记录文件拖到 transcript.exe 上"), std::string::npos) << scripted.box;
+  EXPECT_EQ(scripted.out + scripted.err, "");
 }
 
 #ifndef _WIN32

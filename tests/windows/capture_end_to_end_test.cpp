@@ -304,3 +304,73 @@ TEST_F(CaptureEndToEnd, GoesOnRecordingWhileTheGameExitsAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// What `transcript --follow` prints for an expected recording: each section's
+// line in file order, "speaker：text" or the text alone, UTF-8, CR LF.
+std::string followedOutputOf(const std::string& recording) {
+  std::string out, speaker;
+  std::istringstream in(recording);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("s=", 0) == 0) speaker = line.substr(2);
+    if (line.rfind("c=", 0) != 0) continue;
+    std::string text;
+    EXPECT_TRUE(gbkToUtf8(speaker.empty() ? line.substr(2) : speaker + "\xA3\xBA" + line.substr(2), text));
+    out += text + "\r\n";
+  }
+  return out;
+}
+
+// The clipboard's text as another program reads it, UTF-8.
+std::string clipboardText(const std::string& folder) {
+  ChildProcess reader;
+  ChildGuard guard{reader};
+  const std::string output = folder + "\\clipboard.out";
+  if (!startChild("\"" CLIPBOARD_READER "\"", reader, output)) return "(clipboard reader did not start)";
+  DWORD exitCode = 1;
+  if (!waitForChildExit(reader, kWaitMs, &exitCode) || exitCode != 0) return "(no text on the clipboard)";
+  return gbkFileBytes(output);
+}
+
+// Tallowick records the sample scene while `transcript --follow` runs beside
+// it: every line comes out of the follow in order, the current-line file ends
+// with the last one and the clipboard holds its text. Slow, so it runs once:
+// in the 32-bit build under code page 936.
+TEST_F(CaptureEndToEnd, FollowPrintsEachLineInOrderAsTallowickRecordsIt) {
+  if (sizeof(void*) != 4 || GetACP() != 936) GTEST_SKIP() << "runs in the 32-bit build under code page 936";
+  const std::string expected = expectedRecording("scene.ini");
+  const std::string output = folder + "\\follow.out";
+  const std::string current = folder + "\\current.txt";
+  ChildProcess follow;
+  ChildGuard followGuard{follow};
+  ASSERT_TRUE(startChild("\"" + builtProgram("tools/transcript/transcript.exe") + "\" --follow \"" + folder +
+                             "\\scene" + kRecordingSuffix + "\" --clipboard --current \"" + current + "\"",
+                         follow, output));
+  // It says it waits for the file (in the user's language) once it watches the folder.
+  auto waitsForTheFile = [](const std::string& path) { return gbkFileBytes(path).find('\n') != std::string::npos; };
+  ASSERT_TRUE(waitUntil(kWaitMs, waitsForTheFile, output + ".err"))
+      << gbkFileBytes(output + ".err");
+
+  const std::string scenario = gbkFileBytes(sourceFile("samples/scene.txt"));
+  recordUntil("scene.txt", scenario, "end", "scene", readOutsOf(expected));
+  ASSERT_FALSE(HasFatalFailure());
+  stopRecording();
+  const std::string lines = followedOutputOf(expected);
+  DWORD start = GetTickCount();
+  while (gbkFileBytes(output) != lines && GetTickCount() - start < kWaitMs) Sleep(20);
+  EXPECT_EQ(gbkFileBytes(output), lines);
+  // The current-line file and the clipboard are written after the line is printed.
+  const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
+  const std::string currentLine = "\xEF\xBB\xBF" + last.substr(0, last.size() - 2);
+  start = GetTickCount();
+  while (gbkFileBytes(current) != currentLine && GetTickCount() - start < kWaitMs) Sleep(20);
+  EXPECT_EQ(gbkFileBytes(current), currentLine);
+  const std::string lastText = last.substr(last.find("\xEF\xBC\x9A") + 3);
+  EXPECT_EQ(clipboardText(folder), lastText.substr(0, lastText.size() - 2));
+  const std::string notices = gbkFileBytes(output + ".err");
+  EXPECT_EQ(notices.find('\n'), notices.size() - 1) << "only the waiting notice: " << notices;
+}
+
+}  // namespace

@@ -4,19 +4,42 @@
 
 #include "platform/gbk_wide_win.h"
 
-bool startChild(const std::string& commandLine, ChildProcess& child) {
+// A file the child inherits as a standard handle (nullptr for none).
+static HANDLE inheritableOutput(const std::string& path) {
+  if (path.empty()) return nullptr;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileW(gbkToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool startChild(const std::string& commandLine, ChildProcess& child, const std::string& outputPath) {
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof info);
+  HANDLE output = inheritableOutput(outputPath);
+  HANDLE errors = inheritableOutput(outputPath.empty() ? outputPath : outputPath + ".err");
+  if (output != nullptr && errors != nullptr) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+  } else if (!outputPath.empty()) {
+    if (output != nullptr) CloseHandle(output);
+    if (errors != nullptr) CloseHandle(errors);
+    return false;
+  }
   // GBK like every text of the tool, whatever the system's code page.
   std::wstring wide = gbkToWide(commandLine);
   std::vector<wchar_t> line(wide.begin(), wide.end());
   line.push_back(L'\0');
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
+  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, output != nullptr, 0, nullptr,
+                                      nullptr, &startup, &info) != 0;
+  if (output != nullptr) CloseHandle(output);  // the child holds its own copies
+  if (errors != nullptr) CloseHandle(errors);
+  if (!started) return false;
   CloseHandle(info.hThread);
   child.process = info.hProcess;
   child.processId = info.dwProcessId;

@@ -12,8 +12,9 @@ struct ChildProcess {
 };
 
 // Starts `commandLine` (GBK; its first word is the program's path). False when the
-// program could not be started.
-bool startChild(const std::string& commandLine, ChildProcess& child);
+// program could not be started. With `outputPath`, its standard output goes
+// into that file and its standard error into the file with ".err" added.
+bool startChild(const std::string& commandLine, ChildProcess& child, const std::string& outputPath = "");
 
 // Waits up to `timeoutMs` for the child to end; true with its exit code then.
 bool waitForChildExit(ChildProcess& child, DWORD timeoutMs, DWORD* exitCode);

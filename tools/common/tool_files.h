@@ -4,6 +4,7 @@
 // Messages show paths as UTF-8, like the rest of the tools' output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,23 @@ enum class ToolFileRead {
 // The whole file. Opened with reading, writing and deleting shared, so a file
 // that Tallowick or an editor keeps open can still be read.
 ToolFileRead readToolFile(const std::string& path, std::string& bytes);
+
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+  uint64_t volume = 0;  // with `index`, the file itself: a file renamed over it has another
+  uint64_t index = 0;
+  uint64_t size = 0;     // after the read: where the bytes read end
+  int64_t modified = 0;  // the last write, in the system's own units
+};
+
+inline bool sameFile(const FileStamp& a, const FileStamp& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// Bytes `offset` to the end of the file (none when it is shorter) and its
+// stamp, opened as readToolFile opens it and only for this call, so no write
+// or rename of another program's waits for it.
+ToolFileRead readToolFileFrom(const std::string& path, uint64_t offset, std::string& bytes, FileStamp& stamp);
 
 // readToolFile, tried again while the file is in use: Tallowick locks a byte
 // of a lookup table while it searches it, and Windows refuses reads over a

@@ -45,15 +45,37 @@ static ToolFileRead readFailure(DWORD error) {
 }
 
 ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
+  FileStamp stamp;
+  return readToolFileFrom(path, 0, bytes, stamp);
+}
+
+ToolFileRead readToolFileFrom(const std::string& path, uint64_t offset, std::string& bytes, FileStamp& stamp) {
+  bytes.clear();
   HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return readFailure(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return readFailure(error);
+  }
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+  const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return readFailure(error);
+  }
   // Straight into the text, sized by the file's length; a file that grows
-  // meanwhile is read on to its end.
-  LARGE_INTEGER size;
-  const bool sized = GetFileSizeEx(file, &size) && size.QuadPart > 0;
-  bytes.resize(sized ? static_cast<size_t>(size.QuadPart) + 1 : 65536);
+  // meanwhile is read on to its end. A folder fails at ReadFile.
+  bytes.resize(size > offset ? static_cast<size_t>(size - offset) + 1 : 65536);
   ToolFileRead result = ToolFileRead::Read;
   size_t filled = 0;
   for (;;) {
@@ -68,6 +90,7 @@ ToolFileRead readToolFile(const std::string& path, std::string& bytes) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
   }
   bytes.resize(filled);
+  stamp.size = std::max(size, offset + filled);
   CloseHandle(file);
   return result;
 }

@@ -175,14 +175,12 @@ std::string plural(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Tenths of a percent, rounded down, so that a script with a line missing
-// never reads as 100.0%.
+}  // namespace
+
 std::string percent(int64_t part, int64_t whole) {
   const int64_t tenths = whole == 0 ? 0 : part * 1000 / whole;
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
-
-}  // namespace
 
 std::string formatCoverage(const Coverage& coverage, const std::string& tableName, TranscriptFormat format) {
   if (format == TranscriptFormat::Json) {

@@ -48,5 +48,9 @@ struct Coverage {
 
 Coverage measureCoverage(const LineTable& table, const std::vector<ScriptLine>& recorded);
 
+// Tenths of a percent, rounded down, so that a script with a line missing
+// never reads as 100.0%.
+std::string percent(int64_t part, int64_t whole);
+
 // A few lines a player can read (format Text), or the four figures as JSON.
 std::string formatCoverage(const Coverage& coverage, const std::string& tableName, TranscriptFormat format);

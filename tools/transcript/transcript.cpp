@@ -104,8 +104,8 @@ RecordingProblem readRecording(const std::string& fileBytes, Recording& recordin
     if (section.name.empty() || findIniSection(document, section.name) != index) continue;
     const IniKey* speaker = findIniKey(document, section, "s");
     const IniKey* text = findIniKey(document, section, "c");
-    recording.lines.push_back(
-        {toUtf8(section.name), toUtf8(speaker ? speaker->value : ""), toUtf8(text ? text->value : "")});
+    recording.lines.push_back({toUtf8(section.name), toUtf8(speaker ? speaker->value : ""),
+                               toUtf8(text ? text->value : ""), text != nullptr});
   }
   // GBK Chinese text is next to never well-formed UTF-8, so a file that is
   // both not GBK and UTF-8 throughout was saved as UTF-8 by an editor.
@@ -133,6 +133,21 @@ const char* recordingProblemText(RecordingProblem problem) {
   return "";
 }
 
+std::string recordingProblemText(RecordingProblem problem, ToolLanguage language) {
+  if (language == ToolLanguage::English) return recordingProblemText(problem);
+  switch (problem) {
+    case RecordingProblem::Utf16:
+      return "存成了 UTF-16，不是 GBK 文本：请另存为 ANSI（GBK，代码页 936）再试";
+    case RecordingProblem::NulBytes:
+      return "含有 NUL 字节，不是 GBK 文本（可能是不带 BOM 的 UTF-16，或根本不是文本文件）";
+    case RecordingProblem::Utf8WithoutMark:
+      return "存成了不带 BOM 的 UTF-8，不是 GBK 文本：请另存为 ANSI（GBK），或带 BOM 的 UTF-8";
+    case RecordingProblem::NoSections: return "里面没有 [对白编号] 小节，不是记录文件";
+    case RecordingProblem::None: break;
+  }
+  return "";
+}
+
 bool isWithdrawn(const ScriptLine& line) { return line.speaker.empty() && line.text.empty(); }
 
 namespace {
@@ -153,8 +168,8 @@ bool lineNumberOf(const std::string& name, int32_t& number) {
   return true;
 }
 
-// Section names are matched as an INI reader matches them: ASCII letters
-// regardless of case.
+}  // namespace
+
 std::string foldedName(const std::string& name) {
   std::string folded = name;
   for (char& c : folded) {
@@ -162,8 +177,6 @@ std::string foldedName(const std::string& name) {
   }
   return folded;
 }
-
-}  // namespace
 
 std::vector<ScriptLine> mergeRecordings(const std::vector<Recording>& recordings, LineOrder order,
                                         bool keepBlank) {

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_language.h"
+
 // One section of a recording, its texts converted to UTF-8.
 struct RecordedLine {
   std::string section;  // the section's name as written
   std::string speaker;
   std::string text;
+  bool hasText = false;  // the section has a "c" key (Tallowick writes "s" first, then "c")
 };
 
 struct Recording {
@@ -38,6 +41,7 @@ RecordingProblem readRecording(const std::string& fileBytes, Recording& recordin
 
 // What the problem means, for a message after the file's name.
 const char* recordingProblemText(RecordingProblem problem);
+std::string recordingProblemText(RecordingProblem problem, ToolLanguage language);
 
 // One line of the merged script. UTF-8 texts.
 struct ScriptLine {
@@ -48,6 +52,10 @@ struct ScriptLine {
   std::string text;
   const char* status = nullptr;  // with a line table: "recorded", "not recorded", "not in table"
 };
+
+// Section names are matched as an INI reader matches them: ASCII letters
+// regardless of case.
+std::string foldedName(const std::string& name);
 
 // A line withdrawn with 删除该句停止记录: both texts empty.
 bool isWithdrawn(const ScriptLine& line);

@@ -7,6 +7,8 @@
 #include "common/tool_files.h"
 #include "common/tool_options.h"
 #include "lookup/table_format.h"
+#include "transcript/follow.h"
+#include "transcript/html_page.h"
 #include "transcript/line_table.h"
 #include "transcript/transcript.h"
 
@@ -32,6 +34,10 @@ struct OptionValues {
   bool coverage = false;
   bool keepBlank = false;
   bool noBom = false;
+  bool follow = false;
+  bool fromStart = false;
+  bool clipboard = false;
+  std::string current;
   bool help = false;
   bool version = false;
 };
@@ -45,8 +51,8 @@ struct OptionRow {
 };
 
 const OptionRow kOptions[] = {
-    {"--format", &OptionValues::format, nullptr, {"text|csv|json|markdown|po", "text|csv|json|markdown|po"},
-     {"the output's form (default text)", "输出格式（默认 text）"}},
+    {"--format", &OptionValues::format, nullptr, {"FORMAT", "格式"},
+     {"text (default), csv, json, markdown, po or html", "text（默认）、csv、json、markdown、po、html"}},
     {"--order", &OptionValues::order, nullptr, {"recorded|number", "recorded|number"},
      {"as first recorded (default) or by number", "按首次记录的先后（默认）或按编号排列"}},
     {"--keep-blank", nullptr, &OptionValues::keepBlank, {"", ""},
@@ -57,6 +63,14 @@ const OptionRow kOptions[] = {
      {"with --table: how much of it is recorded", "和 --table 同用：统计记录了表里多少句"}},
     {"--no-bom", nullptr, &OptionValues::noBom, {"", ""},
      {"CSV without the UTF-8 byte order mark", "CSV 开头不加 UTF-8 字节顺序标记（BOM）"}},
+    {"--follow", nullptr, &OptionValues::follow, {"", ""},
+     {"print each line as it is recorded, until Ctrl+C", "每记录一句就输出一句，直到按 Ctrl+C"}},
+    {"--from-start", nullptr, &OptionValues::fromStart, {"", ""},
+     {"with --follow: the lines already there first", "和 --follow 同用：先输出已有的句子"}},
+    {"--clipboard", nullptr, &OptionValues::clipboard, {"", ""},
+     {"with --follow: each new line on the clipboard", "和 --follow 同用：新台词也放到剪贴板上"}},
+    {"--current", &OptionValues::current, nullptr, {"FILE", "文件"},
+     {"with --follow: FILE holds the current line", "和 --follow 同用：文件里总是当前这一句"}},
     {"-h,--help", nullptr, &OptionValues::help, {"", ""}, {"this text", "显示本说明"}},
     {"--version", nullptr, &OptionValues::version, {"", ""}, {"the version", "显示版本"}},
 };
@@ -64,17 +78,21 @@ const OptionRow kOptions[] = {
 const char* const kUsageHead[2] = {
     "usage: transcript RECORDING.ini... [options]\n"
     "       transcript [RECORDING.ini...] --table LINES.dat [--coverage] [options]\n"
+    "       transcript --follow RECORDING.ini [follow options]\n"
     "Prints Tallowick recordings as UTF-8, merged into one script: one entry per\n"
     "line number, a file named later on the command line winning over one named\n"
     "earlier. With --table, the whole script of the line table with what the\n"
-    "recordings add; with --coverage, how much of it they hold.\n"
+    "recordings add; with --coverage, how much of it they hold. With --follow,\n"
+    "each line as Tallowick records it.\n"
     "\n"
     "options:\n",
     "用法：transcript 记录文件.ini... [选项]\n"
     "      transcript [记录文件.ini...] --table 对白编号.dat [--coverage] [选项]\n"
+    "      transcript --follow 记录文件.ini [跟随选项]\n"
     "把 Tallowick 的记录文件合并成一份台词本，以 UTF-8 输出：每个对白编号一条，\n"
     "同一编号以命令行上写在后面的文件为准。加 --table 列出对白表的全部台词和\n"
-    "记录情况，再加 --coverage 则统计记录了多少。\n"
+    "记录情况，再加 --coverage 则统计记录了多少。加 --follow 则在 Tallowick 记录时\n"
+    "逐句输出。\n"
     "\n"
     "选项：\n",
 };
@@ -131,7 +149,39 @@ struct Options {
   bool byteOrderMark = true;  // CSV: as Excel's "CSV UTF-8" starts, so that a double-click shows Chinese
   LineOrder order = LineOrder::Recorded;
   TranscriptFormat format = TranscriptFormat::Text;
+  bool html = false;  // --format html: the script as one page
+  bool follow = false;
+  FollowOptions followOptions;
 };
+
+// --follow and its options: one recording, followed, and nothing else.
+bool readFollowOptions(const OptionValues& values, ToolLanguage language, Options& options, std::string& problem) {
+  options.follow = values.follow;
+  options.followOptions.fromStart = values.fromStart;
+  options.followOptions.clipboard = values.clipboard;
+  options.followOptions.currentPath = values.current;
+  options.followOptions.language = language;
+  if (!values.follow) {
+    if (values.fromStart || values.clipboard || !values.current.empty()) {
+      problem = inLanguage(language, "--from-start, --clipboard and --current go with --follow",
+                           "--from-start、--clipboard 和 --current 要和 --follow 一起用");
+      return false;
+    }
+    return true;
+  }
+  if (values.recordings.size() != 1) {
+    problem = inLanguage(language, "--follow follows one recording", "--follow 只跟随一个记录文件");
+    return false;
+  }
+  if (!values.table.empty() || values.coverage || values.keepBlank || values.format != "text" ||
+      values.order != "recorded") {
+    problem = inLanguage(language, "--follow prints each line as text: no --table, --coverage, --keep-blank, "
+                                   "--format or --order with it",
+                         "--follow 逐句输出文字：不能再加 --table、--coverage、--keep-blank、--format 或 --order");
+    return false;
+  }
+  return true;
+}
 
 // The options in the command's own terms, or false with the usage problem.
 bool readOptions(const OptionValues& values, ToolLanguage language, Options& options, std::string& problem) {
@@ -141,15 +191,20 @@ bool readOptions(const OptionValues& values, ToolLanguage language, Options& opt
   options.keepBlank = values.keepBlank;
   options.byteOrderMark = !values.noBom;
   const LineOrder orders[] = {LineOrder::Recorded, LineOrder::Number};
+  // html is no TranscriptFormat: the page is made from the script itself.
   const TranscriptFormat formats[] = {TranscriptFormat::Text, TranscriptFormat::Csv, TranscriptFormat::Json,
-                                      TranscriptFormat::Markdown, TranscriptFormat::Po};
+                                      TranscriptFormat::Markdown, TranscriptFormat::Po, TranscriptFormat::Text};
   size_t order = 0, format = 0;
   if (!readChoice("--order", values.order, {"recorded", "number"}, language, order, problem) ||
-      !readChoice("--format", values.format, {"text", "csv", "json", "markdown", "po"}, language, format, problem)) {
+      !readChoice("--format", values.format, {"text", "csv", "json", "markdown", "po", "html"}, language, format,
+                  problem)) {
     return false;
   }
   options.order = orders[order];
   options.format = formats[format];
+  options.html = values.format == "html";
+  if (!readFollowOptions(values, language, options, problem)) return false;
+  if (options.follow) return true;
   if (options.table.empty() && options.recordings.empty()) {
     problem = inLanguage(language, "no recording given", "没有给出记录文件");
     return false;
@@ -158,7 +213,8 @@ bool readOptions(const OptionValues& values, ToolLanguage language, Options& opt
     problem = inLanguage(language, "--coverage needs --table", "--coverage 要和 --table 一起用");
     return false;
   }
-  if (options.coverage && options.format != TranscriptFormat::Text && options.format != TranscriptFormat::Json) {
+  if (options.coverage && (options.html || (options.format != TranscriptFormat::Text &&
+                                            options.format != TranscriptFormat::Json))) {
     problem = inLanguage(language, "--coverage writes text or json only", "--coverage 只能输出 text 或 json");
     return false;
   }
@@ -185,21 +241,6 @@ std::string readFailureText(ToolFileRead result, const Messages& say) {
   }
 }
 
-std::string recordingProblem(RecordingProblem problem, const Messages& say) {
-  if (say.language == ToolLanguage::English) return recordingProblemText(problem);
-  switch (problem) {
-    case RecordingProblem::Utf16:
-      return "存成了 UTF-16，不是 GBK 文本：请另存为 ANSI（GBK，代码页 936）再试";
-    case RecordingProblem::NulBytes:
-      return "含有 NUL 字节，不是 GBK 文本（可能是不带 BOM 的 UTF-16，或根本不是文本文件）";
-    case RecordingProblem::Utf8WithoutMark:
-      return "存成了不带 BOM 的 UTF-8，不是 GBK 文本：请另存为 ANSI（GBK），或带 BOM 的 UTF-8";
-    case RecordingProblem::NoSections: return "里面没有 [对白编号] 小节，不是记录文件";
-    case RecordingProblem::None: break;
-  }
-  return "";
-}
-
 bool readRecordings(const Options& options, const Messages& say, std::vector<Recording>& recordings,
                     std::string& err) {
   std::string warnings;
@@ -213,7 +254,7 @@ bool readRecordings(const Options& options, const Messages& say, std::vector<Rec
     recordings.emplace_back();
     RecordingProblem problem = readRecording(bytes, recordings.back());
     if (problem != RecordingProblem::None) {
-      err += say.about(path, recordingProblem(problem, say));
+      err += say.about(path, recordingProblemText(problem, say.language));
       return false;
     }
     if (recordings.back().damagedText) {
@@ -287,9 +328,21 @@ std::string asWindowsExpects(const std::string& out, const Options& options) {
   return out;
 }
 
+
+// The page's title: the first recording's name, else the table's, without
+// its folder and ".ini".
+std::string pageTitle(const Options& options) {
+  std::string name = pathForDisplay(options.recordings.empty() ? options.table : options.recordings[0]);
+  const size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 4 && foldedName(name.substr(name.size() - 4)) == ".ini") name.erase(name.size() - 4);
+  return name;
+}
+
 }  // namespace
 
-int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err, ToolLanguage language) {
+int runTranscript(const std::vector<std::string>& args, std::string& out, std::string& err, ToolLanguage language,
+                  const FollowOutputs& followOutputs) {
   out.clear();
   if (args.empty()) {
     err += usageText(language);
@@ -316,12 +369,20 @@ int runTranscript(const std::vector<std::string>& args, std::string& out, std::s
     err += usageErrorText("transcript", problem, language);
     return 2;
   }
+  if (options.follow) return runFollow(options.recordings[0], options.followOptions, followOutputs);
   const Messages say{language};
   std::vector<Recording> recordings;
   if (!readRecordings(options, say, recordings, err)) return 1;
   const std::vector<ScriptLine> merged = mergeRecordings(recordings, options.order, options.keepBlank);
   LineTable table;
   if (!options.table.empty() && !readTable(options.table, say, table, err)) return 1;
+  if (options.html) {
+    // The page is UTF-8 HTML as it stands: no byte order mark, no line ends to change.
+    const Coverage coverage = measureCoverage(table, merged);
+    out = options.table.empty() ? formatHtmlPage(pageTitle(options), merged, nullptr)
+                                : formatHtmlPage(pageTitle(options), wholeScript(table, merged), &coverage);
+    return 0;
+  }
   if (options.coverage) {
     out = formatCoverage(measureCoverage(table, merged), pathForDisplay(options.table), options.format);
   } else {

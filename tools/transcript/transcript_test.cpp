@@ -18,24 +18,9 @@
 #include "transcript/transcript.h"
 #include "transcript/transcript_command.h"
 #include "transcript/transcript_program.h"
+#include "transcript/transcript_test_files.h"
 
 namespace {
-
-// Tests are written in UTF-8; recordings and tables hold GBK.
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(utf8ToGbk(utf8, out)) << utf8;
-  return out;
-}
-
-// A recording file as Tallowick writes it: "[number]", "s=", "c=", CRLF.
-std::string recordingFile(const std::vector<std::vector<std::string>>& sections) {
-  std::string file;
-  for (const auto& section : sections) {
-    file += "[" + section[0] + "]\r\ns=" + gbk(section[1]) + "\r\nc=" + gbk(section[2]) + "\r\n";
-  }
-  return file;
-}
 
 Recording recordingOf(const std::vector<std::vector<std::string>>& sections) {
   Recording recording;
@@ -437,11 +422,19 @@ TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage)
       {{good, "--table"}, "option --table needs a value", "选项 --table 后面缺少取值"},
       {{good, "--table", "a.dat", "--table", "b.dat"}, "option --table given more than once", "选项 --table 只能给一次"},
       {{good, "--order", "time"}, "option --order takes recorded|number, not \"time\"", "“time”"},
-      {{good, "--format=xml"}, "option --format takes text|csv|json|markdown|po, not \"xml\"", "“xml”"},
+      {{good, "--format=xml"}, "option --format takes text|csv|json|markdown|po|html, not \"xml\"", "“xml”"},
       {{"--keep-blank"}, "no recording given", "没有给出记录文件"},
       {{good, "--coverage"}, "--coverage needs --table", "--coverage 要和 --table 一起用"},
       {{good, "--table", path("lines.dat"), "--coverage", "--format", "csv"}, "--coverage writes text or json only",
        "--coverage 只能输出 text 或 json"},
+      {{good, "--table", path("lines.dat"), "--coverage", "--format", "html"}, "--coverage writes text or json only",
+       "--coverage 只能输出 text 或 json"},
+      {{good, "--current", "now.txt"}, "--from-start, --clipboard and --current go with --follow",
+       "--from-start、--clipboard 和 --current 要和 --follow 一起用"},
+      {{"--follow", good, good}, "--follow follows one recording", "--follow 只跟随一个记录文件"},
+      {{"--follow", good, "--order", "number"},
+       "--follow prints each line as text: no --table, --coverage, --keep-blank, --format or --order with it",
+       "--follow 逐句输出文字：不能再加 --table、--coverage、--keep-blank、--format 或 --order"},
   }, [](const std::vector<std::string>& args, ToolLanguage l, std::string& out, std::string& err) {
     return runTranscript(args, out, err, l);
   });
@@ -458,7 +451,8 @@ TEST_F(TranscriptCommandTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(err, "");
     EXPECT_EQ(out.find(l == ToolLanguage::Chinese ? "用法：transcript" : "usage: transcript"), 0u) << out;
     // Every option in the usage, every line within 80 columns.
-    for (const char* option : {"--format", "--order", "--keep-blank", "--table", "--coverage", "--help", "--version"}) {
+    for (const char* option : {"--format", "--order", "--keep-blank", "--table", "--coverage", "--follow",
+                               "--from-start", "--clipboard", "--current", "--help", "--version"}) {
       EXPECT_NE(out.find(std::string("  ") + option), std::string::npos) << option;
     }
     for (size_t at = 0, end; at < out.size(); at = end + 1) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/recording_writer.h"
+#include "recording/recording_writer.h"
 
 namespace {
 

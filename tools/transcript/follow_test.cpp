@@ -8,10 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include "fakes/scratch_files.h"
+#include "support/test_threads.h"
 #include "transcript/follow.h"
 #include "transcript/transcript_test_files.h"
 
@@ -113,24 +113,24 @@ TEST(Follow, EachChangeToTheRecordingPrintsExactlyWhatIsNew) {
 
 // The follow's outputs, kept for the test's eyes.
 struct Seen {
-  std::mutex lock;
+  TestLock lock;
   std::string printed;
   std::vector<std::string> clipboard;
   std::vector<std::string> warnings;
 } seen;
 
 bool seePrint(const std::string& text) {
-  std::lock_guard<std::mutex> hold(seen.lock);
+  std::lock_guard<TestLock> hold(seen.lock);
   seen.printed += text;
   return true;
 }
 bool seeClipboard(const std::string& text) {
-  std::lock_guard<std::mutex> hold(seen.lock);
+  std::lock_guard<TestLock> hold(seen.lock);
   seen.clipboard.push_back(text);
   return true;
 }
 void seeWarning(const std::string& text) {
-  std::lock_guard<std::mutex> hold(seen.lock);
+  std::lock_guard<TestLock> hold(seen.lock);
   seen.warnings.push_back(text);
 }
 
@@ -146,12 +146,12 @@ bool printedBecomes(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) expected += line + end;
   for (int i = 0; i < 1000; ++i) {
     {
-      std::lock_guard<std::mutex> hold(seen.lock);
+      std::lock_guard<TestLock> hold(seen.lock);
       if (seen.printed == expected) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::lock_guard<std::mutex> hold(seen.lock);
+  std::lock_guard<TestLock> hold(seen.lock);
   ADD_FAILURE() << "printed: " << seen.printed;
   return false;
 }
@@ -175,7 +175,8 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   options.currentPath = current;
   const FollowOutputs outputs = {seePrint, seeClipboard, replaceSmallFile, seeWarning};
   std::atomic<int> status(-1);
-  std::thread follow([&] { status = runFollow(path, options, outputs); });
+  TestThread follow;
+  ASSERT_TRUE(follow.start([&] { status = runFollow(path, options, outputs); }));
 
   ASSERT_TRUE(printedBecomes({"沈青：已经有的。"}));
   appendBytes(path, recordingFile({{"50002", "陆鸣", "新的一句。"}}));

@@ -180,15 +180,25 @@ std::string textAfterManyWrites(const std::string& text, IniEncoding encoding,
     current.swap(again);
   }
   bool changed = false;
+  bool readsBack = true;
+  bool heldAsWritten = false;  // `current` is the text, as written, that `document` was read from
   for (const RecordingWrite& write : writes) {
+    // The next write reads what the last one wrote; the file itself keeps
+    // that text as it was written until a write changes it.
+    if (!readsBack) {
+      current = serializeIni(document);
+      parseIni(current, encoding, document);
+      readsBack = true;
+      heldAsWritten = true;
+    }
     IniSetResult set = setIniValue(document, write.section, write.key, write.value);
     if (set.change == IniChange::None) continue;
     changed = true;
-    if (set.readsBackTheSame) continue;
-    current = serializeIni(document);
-    parseIni(current, encoding, document);
+    heldAsWritten = false;
+    readsBack = set.readsBackTheSame;
   }
-  return changed ? serializeIni(document) : text;
+  if (!changed) return text;
+  return heldAsWritten ? current : serializeIni(document);
 }
 
 // The text after the writes, and whether it is tidy (reads back as it is).

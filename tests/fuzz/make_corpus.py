@@ -113,7 +113,7 @@ def recording_seed(name, before, calls):
     out = struct.pack("<H", 0xFFFF if before is None else len(before)) + (before or b"")
     for call in calls:
         for k, (section, key, value) in enumerate(call):
-            out += bytes([(1 if k == 0 else 0) | (2 if section is None else 0)])
+            out += bytes([(1 if k == 0 else 0) | (2 if section is None else 0) | (4 if k >= 3 else 0)])
             for text in (section or b"", key, value):
                 text = gbk(text)
                 out += bytes([len(text)]) + text
@@ -137,6 +137,8 @@ def recording_corpus():
                    [line(50003, "a ", "one\r\ntwo"), line(50003, "", ""), line(50004, "x", "y  ")])
     recording_seed("duplicate-header", two + b"[50001]\r\nc=hand\r\n",
                    [line(50001, "z", "w"), line(50003, "p", "q")])
+    recording_seed("duplicate-header-later", two + b"[50001]\r\nc=hand\r\n",
+                   [[(b"50002", "s", "旁白")], [(b"50001", "s", "z")], [(b"50001", "c", "w")]])
     recording_seed("hand-edited", b"; note\r\n\r\n[50001]\r\n s = a \r\nc=b\r\n\r\n",
                    [line(50002, "c", "d"), line(50001, "e", "f")])
     recording_seed("trail-byte-bracket", b"[50001]\r\ns=\x81]\r\n", [line(50001, b"\x81[", "x")])
@@ -147,6 +149,8 @@ def recording_corpus():
     recording_seed("utf16", b"\xFF\xFE[\x005\x00]\x00", [line(50001, "a", "b")])
     recording_seed("no-final-break", b"[50001]\r\ns=a\r\nc=b", [line(50001, "a", "c"), line(50002, "d", "e")])
     recording_seed("many-in-one-call", b"", [[(b"1", "s", "a"), (b"2", "s", "b"), (b"1", "c", "c")]])
+    recording_seed("queue-that-waited", two, [[(b"50003", "s", "a"), (b"50003", "c", "b"), (b"50001", "c", "c"),
+                                              (b"50004", "s", "d"), (b"50002", "c", ""), (b"50004", "c", "x\ry  ")]])
 
 
 def transcript_corpus():

@@ -7,7 +7,8 @@
 // before (fewer when the input is shorter; 0xFFFF: no file at all), then up to
 // 12 writes, each a control byte and three texts (section, key, value), each
 // text a length byte and that many bytes. Control bit 0 starts a new call, so
-// one call takes 1 to 3 writes; bit 1 reuses the previous write's section.
+// one call takes 1 to 3 writes, or up to 6 (a queue that waited) with bit 2;
+// bit 1 reuses the previous write's section.
 //
 // What the writer does to the file before the writes, checked as documented:
 // a UTF-16 file is left alone; a NUL tail is cut off; in a file with a UTF-8
@@ -118,7 +119,8 @@ inline void exerciseRecordingWriter(const uint8_t* data, size_t size) {
     if ((control & 2) != 0 && count > 0) write.section = calls.back().back().section;
     write.key = in.text(4);
     write.value = in.text(40);
-    if (calls.empty() || (control & 1) != 0 || calls.back().size() == 3) calls.emplace_back();
+    const size_t most = (control & 4) != 0 ? 6 : 3;
+    if (calls.empty() || (control & 1) != 0 || calls.back().size() >= most) calls.emplace_back();
     calls.back().push_back(write);
     ++count;
   }

@@ -167,38 +167,40 @@ Try appendAtEnd(RecordingWriter& writer, const std::vector<RecordingWrite>& writ
 // Many writes at once (a queue that waited a long time): made on one document
 // of the file instead of one pass over its text each. A document read from a
 // text it was written from is that text's document again, unless a value
-// reads back otherwise, so the text is read again only then, and at first
-// until reading and writing agree.
+// reads back otherwise or the text did not read back as itself, so the text is
+// read again only then.
 std::string textAfterManyWrites(const std::string& text, IniEncoding encoding,
                                 const std::vector<RecordingWrite>& writes) {
   IniDocument document;
-  std::string current = text;
-  for (;;) {
-    parseIni(current, encoding, document);
-    std::string again = serializeIni(document);
-    if (again == current) break;
-    current.swap(again);
-  }
+  std::string current = text;  // the file's text after the writes so far
+  parseIni(current, encoding, document);
+  // Whether writing `document` back and reading it gives it again: not for a
+  // text that itself reads back otherwise (a "[]" header is written without
+  // its line, so its keys join the section above).
+  bool readsAsHeld = iniTextIsNormalized(current, encoding);
+  bool stale = false;          // `document` is no longer what reading `current` gives
+  bool heldAsWritten = true;   // no write has changed the document since it was read from `current`
   bool changed = false;
-  bool readsBack = true;
-  bool heldAsWritten = false;  // `current` is the text, as written, that `document` was read from
   for (const RecordingWrite& write : writes) {
-    // The next write reads what the last one wrote; the file itself keeps
-    // that text as it was written until a write changes it.
-    if (!readsBack) {
-      current = serializeIni(document);
+    // Each write reads what the one before wrote; the file itself keeps that
+    // text as it was written until a write changes it.
+    if (stale) {
       parseIni(current, encoding, document);
-      readsBack = true;
+      readsAsHeld = iniTextIsNormalized(current, encoding);
+      stale = false;
       heldAsWritten = true;
     }
     IniSetResult set = setIniValue(document, write.section, write.key, write.value);
     if (set.change == IniChange::None) continue;
     changed = true;
     heldAsWritten = false;
-    readsBack = set.readsBackTheSame;
+    if (!set.readsBackTheSame || !readsAsHeld) {
+      current = serializeIni(document);
+      stale = true;
+    }
   }
   if (!changed) return text;
-  return heldAsWritten ? current : serializeIni(document);
+  return heldAsWritten || stale ? current : serializeIni(document);
 }
 
 // The text after the writes, and whether it is tidy (reads back as it is).

@@ -134,6 +134,26 @@ TEST(RecordingWriter, ManyWritesInOneCallEndAsTheWritesInOrder) {
       }
     }
   }
+  // A file whose text reads back otherwise even once read (a "[]" header is
+  // written back without its line, so its keys join the section above), as
+  // the file was and as a write made it.
+  const struct {
+    std::string before;
+    std::vector<RecordingWrite> writes;
+  } unsettled[] = {
+      {"[T6]\r\nk=v\r\n[]\r\nx=1\r\n", {{"T6", "q", "c"}, {"b", "y", "3"}, {"b", "z", "4"}, {"T6", "r", "d"}, {"b", "y", "5"}}},
+      {"[T6]\r\nk=v\r\n", {{"a\r[", "", "1"}, {"b", "y", "3"}, {"b", "y", "4"}, {"b", "z", "4"}, {"T6", "q", "c"}}},
+  };
+  for (const auto& c : unsettled) {
+    SCOPED_TRACE(c.before);
+    ScratchDirectory directory;
+    const std::string path = directory.path + "/r.ini";
+    writeFileBytes(path, c.before);
+    RecordingWriter writer;
+    size_t applied = 0;
+    ASSERT_EQ(writeRecordingValues(writer, path, c.writes, applied), RecordingWriteResult::Written);
+    EXPECT_EQ(readFileBytes(path), iniTextAfterWrites(c.before, IniEncoding::Gbk, c.writes));
+  }
 }
 
 TEST(RecordingWriter, AppendsNewLinesAndRewritesReplacementsWholeAndSafely) {

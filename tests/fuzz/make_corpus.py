@@ -139,6 +139,8 @@ def recording_corpus():
                    [line(50001, "z", "w"), line(50003, "p", "q")])
     recording_seed("duplicate-header-later", two + b"[50001]\r\nc=hand\r\n",
                    [[(b"50002", "s", "旁白")], [(b"50001", "s", "z")], [(b"50001", "c", "w")]])
+    recording_seed("empty-header-in-the-middle", b"[T6]\r\nk=v\r\n[]\r\nx=1\r\n",
+                   [[(b"T6", "q", "c"), (b"b", "y", "3"), (b"b", "z", "4"), (b"T6", "r", "d"), (b"b", "y", "5")]])
     recording_seed("hand-edited", b"; note\r\n\r\n[50001]\r\n s = a \r\nc=b\r\n\r\n",
                    [line(50002, "c", "d"), line(50001, "e", "f")])
     recording_seed("trail-byte-bracket", b"[50001]\r\ns=\x81]\r\n", [line(50001, b"\x81[", "x")])

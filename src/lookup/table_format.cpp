@@ -161,7 +161,8 @@ int32_t loadTableLayout(TableFile& table, TableLayout& layout) {
 int32_t checkSideFile(TableFile& side, int32_t tableVersion) {
   uint8_t header[32];
   int32_t code = 0;
-  if (!readWhole(side, 0, header, sizeof header, code)) return kBadSideFile;
+  // A read the system refused is its error; only a short one is a damaged side file.
+  if (!readWhole(side, 0, header, sizeof header, code)) return code != 0 ? code : kBadSideFile;
   if (loadInt32(header) != kSideFileMagic) return kBadSideFile;
   int32_t blockCount = loadInt32(header + kBlockCountOffset);
   int32_t first = loadInt32(header + 20);

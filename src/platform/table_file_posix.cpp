@@ -38,6 +38,7 @@ static int32_t codeForErrno(int error) {
     case EPERM:
     case EROFS:
     case EISDIR: return -6;
+    case EBUSY:
     case ETXTBSY: return -12;
     case EAGAIN: return -13;
     case ENOSPC:
@@ -70,7 +71,12 @@ int32_t systemOpenFile(const std::string& fullPath, intptr_t& handle) {
   int descriptor = posixFileCalls.open(fullPath.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (descriptor < 0) return codeForErrno(errno);
   struct stat status;
-  if (posixFileCalls.fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (posixFileCalls.fstat(descriptor, &status) != 0) {
+    const int32_t code = codeForErrno(errno);
+    posixFileCalls.close(descriptor);
+    return code;
+  }
+  if (!S_ISREG(status.st_mode)) {
     posixFileCalls.close(descriptor);
     return -6;  // a directory or device is not a table, as Windows refuses it
   }

@@ -169,28 +169,40 @@ Try appendAtEnd(RecordingWriter& writer, const std::vector<RecordingWrite>& writ
 // Many writes at once (a queue that waited a long time): made on one document
 // of the file instead of one pass over its text each. A document read from a
 // text it was written from is that text's document again, unless a value
-// reads back otherwise, so the text is read again only then, and at first
-// until reading and writing agree.
+// reads back otherwise or the text did not read back as itself, so the text is
+// read again only then.
 std::string textAfterManyWrites(const std::string& text, IniEncoding encoding,
                                 const std::vector<RecordingWrite>& writes) {
   IniDocument document;
-  std::string current = text;
-  for (;;) {
-    parseIni(current, encoding, document);
-    std::string again = serializeIni(document);
-    if (again == current) break;
-    current.swap(again);
-  }
+  std::string current = text;  // the file's text after the writes so far
+  parseIni(current, encoding, document);
+  // Whether writing `document` back and reading it gives it again: not for a
+  // text that itself reads back otherwise (a "[]" header is written without
+  // its line, so its keys join the section above).
+  bool readsAsHeld = iniTextIsNormalized(current, encoding);
+  bool stale = false;          // `document` is no longer what reading `current` gives
+  bool heldAsWritten = true;   // no write has changed the document since it was read from `current`
   bool changed = false;
   for (const RecordingWrite& write : writes) {
+    // Each write reads what the one before wrote; the file itself keeps that
+    // text as it was written until a write changes it.
+    if (stale) {
+      parseIni(current, encoding, document);
+      readsAsHeld = iniTextIsNormalized(current, encoding);
+      stale = false;
+      heldAsWritten = true;
+    }
     IniSetResult set = setIniValue(document, write.section, write.key, write.value);
     if (set.change == IniChange::None) continue;
     changed = true;
-    if (set.readsBackTheSame) continue;
-    current = serializeIni(document);
-    parseIni(current, encoding, document);
+    heldAsWritten = false;
+    if (!set.readsBackTheSame || !readsAsHeld) {
+      current = serializeIni(document);
+      stale = true;
+    }
   }
-  return changed ? serializeIni(document) : text;
+  if (!changed) return text;
+  return heldAsWritten || stale ? current : serializeIni(document);
 }
 
 // The text after the writes, and whether it is tidy (reads back as it is).

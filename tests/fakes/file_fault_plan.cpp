@@ -9,6 +9,7 @@ struct FaultPlan {
   int calls = 0;
   int failed = 0;
   std::vector<std::string> failedCalls;
+  std::vector<FileCall> log;
 };
 FaultPlan thePlan;
 bool theShortReads = false;
@@ -30,6 +31,7 @@ bool countFileCall(const char* name) {
   int number = ++thePlan.calls;
   bool fail = thePlan.failAt > 0 &&
               (number == thePlan.failAt || (thePlan.mode == FaultMode::FromThenOn && number > thePlan.failAt));
+  thePlan.log.push_back({name, fail});
   if (!fail) return false;
   ++thePlan.failed;
   thePlan.failedCalls.push_back(name);
@@ -42,3 +44,4 @@ int fileCallsMade() { return thePlan.calls; }
 int fileCallsFailed() { return thePlan.failed; }
 std::string firstFailedFileCall() { return thePlan.failedCalls.empty() ? "" : thePlan.failedCalls.front(); }
 std::vector<std::string> failedFileCalls() { return thePlan.failedCalls; }
+std::vector<FileCall> fileCallLog() { return thePlan.log; }

@@ -42,10 +42,17 @@ void armShortFileReads(bool on);
 int fileCallsMade();
 int fileCallsFailed();
 
-// The calls failed since armFileFaults, by name ("pwrite", "fcntl unlock",
-// "UnlockFile"...), and the first of them ("" when none).
+// The calls failed since armFileFaults, by name ("pwrite", "fcntl lock",
+// "fcntl unlock", "LockFile", "UnlockFile"...), and the first of them ("" when none).
 std::vector<std::string> failedFileCalls();
 std::string firstFailedFileCall();
+
+// Every call made since armFileFaults, in order, and whether it was failed.
+struct FileCall {
+  std::string name;
+  bool failed;
+};
+std::vector<FileCall> fileCallLog();
 
 // Puts the system's own calls back.
 void disarmFileFaults();

@@ -75,8 +75,9 @@ void armFileFaults(int callNumber, FaultMode mode, FaultError error) {
   };
   calls.unlink = [](const char* path) { return failThisCall("unlink") ? -1 : theSystemCalls.unlink(path); };
   calls.fcntl = [](int fd, int command, struct flock* region) {
-    const bool unlock = command == F_OFD_SETLK && region->l_type == F_UNLCK;
-    return failThisCall(unlock ? "fcntl unlock" : "fcntl") ? -1 : theSystemCalls.fcntl(fd, command, region);
+    const bool setLock = command == F_OFD_SETLK;
+    const char* name = !setLock ? "fcntl" : region->l_type == F_UNLCK ? "fcntl unlock" : "fcntl lock";
+    return failThisCall(name) ? -1 : theSystemCalls.fcntl(fd, command, region);
   };
   calls.clock_gettime = [](clockid_t, struct timespec* now) {
     now->tv_sec = static_cast<time_t>(theClockNs / 1000000000u);

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the table-format fuzzer into corpus/.
+"""Writes the seed corpora of the fuzzers: corpus/ for the table format,
+corpus-recording/ for the recording writer, corpus-transcript/ for
+transcript's reader of recordings.
 
-Each seed is a 4-byte little-endian table length, the table file and then the
-side file: sound tables of every column type, and the damaged ones the checks
-exist for. Run it again after changing it; the files are small and committed.
+A table seed is a 4-byte little-endian table length, the table file and then
+the side file: sound tables of every column type, and the damaged ones the
+checks exist for. A recording seed is the file before (recording_fuzz_steps.h)
+and a few calls of the writer; a transcript seed is a recording file. Run it
+again after changing it; the files are small and committed.
 """
 import os
 import struct
@@ -92,5 +96,87 @@ def main():
     seed("every-type", table(all_cols, [bytes(rec)], 64), side([(0, b"\x00\x01\x02", None), (0, b"memo", None)]))
 
 
+def gbk(text):
+    return text if isinstance(text, bytes) else text.encode("gbk")
+
+
+def lines(*entries, end=b""):
+    out = b""
+    for number, speaker, text in entries:
+        out += b"[%d]\r\ns=%s\r\nc=%s\r\n" % (number, gbk(speaker), gbk(text))
+    return out + end
+
+
+def recording_seed(name, before, calls):
+    """calls: lists of (section, key, value) made in one call; a section of
+    None reuses the previous write's."""
+    out = struct.pack("<H", 0xFFFF if before is None else len(before)) + (before or b"")
+    for call in calls:
+        for k, (section, key, value) in enumerate(call):
+            out += bytes([(1 if k == 0 else 0) | (2 if section is None else 0) | (4 if k >= 3 else 0)])
+            for text in (section or b"", key, value):
+                text = gbk(text)
+                out += bytes([len(text)]) + text
+    with open(os.path.join(HERE, "corpus-recording", name), "wb") as f:
+        f.write(out)
+
+
+def line(number, speaker, text):
+    return [(b"%d" % number, "s", speaker), (None, "c", text)]
+
+
+def recording_corpus():
+    os.makedirs(os.path.join(HERE, "corpus-recording"), exist_ok=True)
+    two = lines((50001, "沈青", "你好"), (50002, "旁白", "雨下得这么大。"))
+    recording_seed("new-file", None, [line(50001, "沈青", "你好"), line(50002, "旁白", "雨")])
+    recording_seed("appends", two, [line(50003, "陆鸣", "早"), [(b"50004", "s", "x")], [(b"50004", "c", "y")]])
+    recording_seed("recorded-again", two, [line(50001, "陆鸣", "再说一遍"), line(50003, "沈青", "新")])
+    recording_seed("withdrawn", two, [line(50002, "", ""), line(50003, "a", "b")])
+    recording_seed("same-texts", two, [line(50001, "沈青", "你好")])
+    recording_seed("line-break-and-blanks", two,
+                   [line(50003, "a ", "one\r\ntwo"), line(50003, "", ""), line(50004, "x", "y  ")])
+    recording_seed("duplicate-header", two + b"[50001]\r\nc=hand\r\n",
+                   [line(50001, "z", "w"), line(50003, "p", "q")])
+    recording_seed("duplicate-header-later", two + b"[50001]\r\nc=hand\r\n",
+                   [[(b"50002", "s", "旁白")], [(b"50001", "s", "z")], [(b"50001", "c", "w")]])
+    recording_seed("empty-header-in-the-middle", b"[T6]\r\nk=v\r\n[]\r\nx=1\r\n",
+                   [[(b"T6", "q", "c"), (b"b", "y", "3"), (b"b", "z", "4"), (b"T6", "r", "d"), (b"b", "y", "5")]])
+    recording_seed("hand-edited", b"; note\r\n\r\n[50001]\r\n s = a \r\nc=b\r\n\r\n",
+                   [line(50002, "c", "d"), line(50001, "e", "f")])
+    recording_seed("trail-byte-bracket", b"[50001]\r\ns=\x81]\r\n", [line(50001, b"\x81[", "x")])
+    recording_seed("nul-tail", two + b"\0" * 64, [line(50003, "a", "b")])
+    recording_seed("torn-line-nul-tail", two + b"[5000" + b"\0" * 9, [line(50003, "a", "b")])
+    recording_seed("utf8-mark", b"\xEF\xBB\xBF[50001]\r\ns=" + "沈青".encode() + b"\r\n",
+                   [line(50001, "陆鸣", "好"), line(50002, "旁白", "雨")])
+    recording_seed("utf16", b"\xFF\xFE[\x005\x00]\x00", [line(50001, "a", "b")])
+    recording_seed("no-final-break", b"[50001]\r\ns=a\r\nc=b", [line(50001, "a", "c"), line(50002, "d", "e")])
+    recording_seed("many-in-one-call", b"", [[(b"1", "s", "a"), (b"2", "s", "b"), (b"1", "c", "c")]])
+    recording_seed("queue-that-waited", two, [[(b"50003", "s", "a"), (b"50003", "c", "b"), (b"50001", "c", "c"),
+                                              (b"50004", "s", "d"), (b"50002", "c", ""), (b"50004", "c", "x\ry  ")]])
+
+
+def transcript_corpus():
+    os.makedirs(os.path.join(HERE, "corpus-transcript"), exist_ok=True)
+    two = lines((50001, "沈青", "你好"), (50002, "旁白", "雨下得这么大。"))
+    seeds = {
+        "recording": two,
+        "nul-tail": two + b"\0" * 32,
+        "nul-inside": two[:10] + b"\0" + two[10:],
+        "utf8-mark": b"\xEF\xBB\xBF[50001]\r\ns=" + "沈青".encode() + b"\r\nc=a\r\n",
+        "utf8-without-mark": b"[50001]\r\ns=" + "沈青".encode() + b"\r\n",
+        "utf16": b"\xFF\xFE[\x005\x00]\x00",
+        "damaged-gbk": b"[50001]\r\ns=\x81\x7F x\r\nc=\x81",
+        "names-not-numbers": b"[abc]\r\ns=a\r\n[-7]\r\nc=b\r\n[99999999999]\r\n[]\r\ns=x\r\n",
+        "duplicates": b"[1]\r\ns=a\r\n[1]\r\nc=b\r\n[01]\r\nS=c\r\n",
+        "no-sections": b"50001\tsome line\r\n",
+        "json-and-csv-specials": b'[1]\r\ns="a,b"\r\nc=\\ \x7F|x|\r\n',
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(HERE, "corpus-transcript", name), "wb") as f:
+            f.write(data)
+
+
 if __name__ == "__main__":
     main()
+    recording_corpus()
+    transcript_corpus()

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "recording/recording_policy.h"
 #include "recording/recording_writer.h"
 #include "fakes/scratch_files.h"
 
@@ -104,6 +106,53 @@ TEST(RecordingWriter, WritesFilesAsTheSystemWriterDoes) {
       EXPECT_NE(result, RecordingWriteResult::Failed);
     }
     EXPECT_EQ(readFileBytes(path), c.after);
+  }
+}
+
+// A queue that waited hands the writer many writes at once, which it makes
+// on one document of the file: the file must still end as the writes made one
+// by one, the last one's text as it was given even when it reads back otherwise.
+TEST(RecordingWriter, ManyWritesInOneCallEndAsTheWritesInOrder) {
+  const std::string before = "[1]\r\ns=a\r\n";
+  const std::vector<std::string> lastTexts = {"x\ry\nz", "ends in blanks  ", "\r\n[1]\r\nc=q", "plain"};
+  for (const std::string& last : lastTexts) {
+    for (const std::string& middle : {std::string("m"), std::string("m\r\n[3]\r\ns=n ")}) {
+      SCOPED_TRACE(last + " after " + middle);
+      ScratchDirectory directory;
+      const std::string path = directory.path + "/r.ini";
+      writeFileBytes(path, before);
+      const std::vector<RecordingWrite> writes = {
+          {"2", "s", "a"}, {"2", "c", middle}, {"3", "s", "c"}, {"1", "c", "d"}, {"4", "c", last}, {"1", "s", last},
+          {"2", "s", "a"}};  // the last changes nothing
+      for (size_t count : {5u, 6u, 7u}) {
+        const std::vector<RecordingWrite> batch(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count));
+        writeFileBytes(path, before);
+        RecordingWriter writer;
+        size_t applied = 0;
+        ASSERT_EQ(writeRecordingValues(writer, path, batch, applied), RecordingWriteResult::Written);
+        EXPECT_EQ(readFileBytes(path), iniTextAfterWrites(before, IniEncoding::Gbk, batch));
+      }
+    }
+  }
+  // A file whose text reads back otherwise even once read (a "[]" header is
+  // written back without its line, so its keys join the section above), as
+  // the file was and as a write made it.
+  const struct {
+    std::string before;
+    std::vector<RecordingWrite> writes;
+  } unsettled[] = {
+      {"[T6]\r\nk=v\r\n[]\r\nx=1\r\n", {{"T6", "q", "c"}, {"b", "y", "3"}, {"b", "z", "4"}, {"T6", "r", "d"}, {"b", "y", "5"}}},
+      {"[T6]\r\nk=v\r\n", {{"a\r[", "", "1"}, {"b", "y", "3"}, {"b", "y", "4"}, {"b", "z", "4"}, {"T6", "q", "c"}}},
+  };
+  for (const auto& c : unsettled) {
+    SCOPED_TRACE(c.before);
+    ScratchDirectory directory;
+    const std::string path = directory.path + "/r.ini";
+    writeFileBytes(path, c.before);
+    RecordingWriter writer;
+    size_t applied = 0;
+    ASSERT_EQ(writeRecordingValues(writer, path, c.writes, applied), RecordingWriteResult::Written);
+    EXPECT_EQ(readFileBytes(path), iniTextAfterWrites(c.before, IniEncoding::Gbk, c.writes));
   }
 }
 
@@ -261,6 +310,105 @@ TEST(RecordingWriter, ALongRecordingStaysExactAndTheWriterKeepsLittle) {
   EXPECT_EQ(writer.index.names.numbers.size(), recorded.size() + 1);  // and [60000]
   EXPECT_TRUE(writer.index.names.others.empty());
   EXPECT_LE(writer.index.lastSection.keys.size(), 2u);
+}
+
+// Another program's edit that puts the write time back as it was, as an
+// editor that keeps file times or a sync client does.
+void editKeepingWriteTime(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  stat(path.c_str(), &before);
+  writeFileBytes(path, bytes);
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// The same evening through the writer's batches: a line's s and c in one
+// call or two, several lines at once (a queue that waited), texts with line
+// breaks and blanks, hand edits that keep the write time (same size, grown,
+// a second header of a number already recorded) and NUL tails left by a
+// power loss. After every call the file is the writes applied one by one to
+// the file as it was (its NUL tail cut), as the system's writer makes them.
+TEST(RecordingWriter, BatchesAndOutsideEditsStayTheWritesInOrder) {
+  ScratchDirectory directory;
+  const std::string path = directory.path + "/r.ini";
+  std::mt19937 random(16);
+  auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  RecordingWriter writer;
+  std::vector<int> recorded;
+  int nextLine = 50001;
+  int newLineCalls = 0, appended = 0, outsideEdits = 0;
+  const char* const kTexts[] = {"\xC4\xE3\xBA\xC3", "two  ", "  lead", "a\r\nb", "x\ry\nz", "", "\xA1\xA1 \x1a",
+                                "k=v", "t\r\n[50001]\r\nc=hand"};
+  auto text = [&](int step) {
+    const int kind = pick(12);
+    return kind < 9 ? std::string(kTexts[kind]) + std::to_string(step % 5) : "\xC0\xEE" + std::to_string(step);
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const int what = pick(100);
+    if (what < 8 && !recorded.empty()) {
+      std::string bytes = readFileBytes(path);
+      const int number = recorded[static_cast<size_t>(pick(static_cast<int>(recorded.size())))];
+      const size_t at = bytes.find("c=");
+      if (what == 0 && at != std::string::npos && at + 2 < bytes.size() && bytes[at + 2] != '\r') {
+        bytes[at + 2] = bytes[at + 2] == 'Q' ? 'R' : 'Q';  // same size
+      } else if (what == 1) {
+        bytes += "[60000]\r\ns = x\r\n";
+      } else if (what == 2 || what == 3) {
+        bytes += "[" + std::to_string(number) + "]\r\nc=hand\r\n";  // a second header of a recorded number
+      } else if (what == 4) {
+        bytes.insert(0, "; \xB1\xB8\xD7\xA2\r\n\r\n[" + std::to_string(number) + "]\r\ns=top\r\n");
+      } else {
+        bytes += std::string(static_cast<size_t>(1 + pick(600)), '\0');  // a power loss
+      }
+      editKeepingWriteTime(path, bytes);
+      ++outsideEdits;
+      continue;
+    }
+    // One call: 1 to 4 lines, each its s and c (or only one of them), new or
+    // recorded before, withdrawn or with texts.
+    std::vector<RecordingWrite> call;
+    const int lines = what < 70 ? 1 : 2 + pick(3);
+    bool onlyNewLines = true;
+    for (int k = 0; k < lines; ++k) {
+      int line;
+      if (pick(100) < 75 || recorded.empty()) {
+        line = nextLine++;
+        recorded.push_back(line);
+      } else {
+        line = recorded[static_cast<size_t>(pick(static_cast<int>(recorded.size())))];
+        onlyNewLines = false;
+      }
+      const bool withdrawn = pick(20) == 0;
+      const int keys = pick(8);  // mostly both keys
+      if (keys != 0) call.push_back({std::to_string(line), "s", withdrawn ? "" : text(step)});
+      if (keys != 1) call.push_back({std::to_string(line), "c", withdrawn ? "" : text(step)});
+    }
+    const std::string before = access(path.c_str(), F_OK) == 0 ? readFileBytes(path) : std::string();
+    const std::string expected =
+        iniTextAfterWrites(before.substr(0, lengthWithoutNulTail(before)), IniEncoding::Gbk, call);
+    const ino_t inode = inodeOf(path);
+    // The writes as one call, or one call per write.
+    if (pick(3) == 0) {
+      for (const RecordingWrite& write : call) {
+        ASSERT_NE(writeRecordingValue(writer, path, write.section, write.key, write.value),
+                  RecordingWriteResult::Failed);
+      }
+    } else {
+      size_t applied = 0;
+      ASSERT_NE(writeRecordingValues(writer, path, call, applied), RecordingWriteResult::Failed);
+      ASSERT_EQ(applied, call.size());
+    }
+    ASSERT_EQ(readFileBytes(path), expected);
+    if (onlyNewLines && before != "") {
+      ++newLineCalls;
+      if (inodeOf(path) == inode) ++appended;
+    }
+  }
+  std::printf("batches test: %d outside edits, %d of %d calls of new lines appended\n", outsideEdits, appended,
+              newLineCalls);
+  EXPECT_GT(appended, newLineCalls / 3) << "new lines are appended, not rewritten";
+  EXPECT_LE(writer.index.lastSection.keys.size(), 4u);
 }
 
 }  // namespace

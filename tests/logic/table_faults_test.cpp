@@ -2,7 +2,9 @@
 // round of lookups makes is failed in turn, once and then from there on. Each
 // lookup must still give a text the tool can use (the right one, record 1's,
 // or the empty text) with a reason code for any other, never crash or hang,
-// change no byte of the tables, and leave no lock behind. Also built into the
+// change no byte of the tables, and leave no lock behind; an open that fails
+// gives the reason of the error the system reported, for each error the layer
+// tells apart. Also built into the
 // Windows tests, where the same round runs over the Windows file layer.
 #include <gtest/gtest.h>
 
@@ -35,19 +37,77 @@ void writeLineTable(TableFilesTest& test, const std::string& name) {
   (void)test;
 }
 
+// An open that failed: its reason code, the first system call that failed
+// during it, and whether that call was the side file's opening.
+struct FailedOpen {
+  int32_t code;
+  std::string firstFailedCall;
+  bool openingSideFile;
+};
+
 struct Round {
   std::vector<std::string> texts;  // one per line number, then the name
-  std::vector<int32_t> openCodes;  // the reason of each open that failed
+  std::vector<FailedOpen> failedOpens;
 };
+
+bool opensAFile(const std::string& call) { return call == "open" || call == "CreateFileW"; }
+
+void openInRound(const std::string& path, const char* alias, Round& round) {
+  const size_t before = fileCallLog().size();
+  if (openTable(path, alias)) return;
+  const std::vector<FileCall> calls = fileCallLog();
+  FailedOpen failed{lastTableError(), "", false};
+  int filesOpened = 0;  // the table file, then its side file
+  for (size_t k = before; k < calls.size(); ++k) {
+    if (opensAFile(calls[k].name)) ++filesOpened;
+    if (!calls[k].failed) continue;
+    failed.firstFailedCall = calls[k].name;
+    // The side file's opening is its open and, natively, the look at what it is.
+    failed.openingSideFile =
+        filesOpened == 2 && (opensAFile(calls[k].name) || (calls[k].name == "fstat" && opensAFile(calls[k - 1].name)));
+    break;
+  }
+  round.failedOpens.push_back(failed);
+}
 
 Round lookUpRound(const std::string& lines, const std::string& names) {
   Round round;
-  if (!openTable(lines, "a")) round.openCodes.push_back(lastTableError());
-  if (!openTable(names, "b")) round.openCodes.push_back(lastTableError());
+  openInRound(lines, "a", round);
+  openInRound(names, "b", round);
   for (int32_t number : kLineNumbers) round.texts.push_back(lookUpText("a", &number));
   int32_t nameNumber = 20;
   round.texts.push_back(lookUpText("b", &nameNumber));
   return round;
+}
+
+// The reason an open gives when a system call fails with `error`: that
+// error's own code, whichever call it was (a read that fails is no damaged
+// table), except that a side file that cannot be opened is -35, and a lock
+// refused as in use is another program's lock (natively also one refused as
+// denied: POSIX reports a conflict either way).
+int32_t reasonFor(FaultError error, const FailedOpen& open) {
+  const std::string& call = open.firstFailedCall;
+  if (open.openingSideFile) return -35;
+  if (call == "fcntl lock" && error == FaultError::Denied) return -13;
+  switch (error) {
+    case FaultError::InUse: return call == "LockFile" || call == "fcntl lock" ? -13 : -12;
+    case FaultError::Denied: return -6;
+    case FaultError::DiskFull: return -14;
+    case FaultError::Missing: return -3;
+    case FaultError::Io: break;
+  }
+  return -1;
+}
+
+const char* nameOf(FaultError error) {
+  switch (error) {
+    case FaultError::InUse: return "in use";
+    case FaultError::Denied: return "denied";
+    case FaultError::DiskFull: return "disk full";
+    case FaultError::Missing: return "missing";
+    case FaultError::Io: break;
+  }
+  return "I/O error";
 }
 
 // True when another open of the file can lock every byte of it.
@@ -85,39 +145,44 @@ TEST_F(TableFilesTest, EveryFailedFileCallGivesAFallbackAndLeavesTheTablesAsThey
   ASSERT_GT(callsInARound, 20);
 
   int failedCalls = 0;
-  for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
-    for (int n = 1; n <= callsInARound; ++n) {
-      SCOPED_TRACE((mode == FaultMode::Once ? "call " : "calls from ") + std::to_string(n));
-      armFileFaults(n, mode);
-      const Round round = lookUpRound(lines, names);
-      failedCalls += fileCallsFailed();
-      const bool unlockFailed = anUnlockFailed();
-      disarmFileFaults();
-      SCOPED_TRACE("first failed: " + firstFailedFileCall());
+  for (FaultError error : {FaultError::Io, FaultError::InUse, FaultError::Denied, FaultError::DiskFull,
+                           FaultError::Missing}) {
+    for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
+      for (int n = 1; n <= callsInARound; ++n) {
+        SCOPED_TRACE((mode == FaultMode::Once ? "call " : "calls from ") + std::to_string(n) + ", " + nameOf(error));
+        armFileFaults(n, mode, error);
+        const Round round = lookUpRound(lines, names);
+        failedCalls += fileCallsFailed();
+        const bool unlockFailed = anUnlockFailed();
+        disarmFileFaults();
+        SCOPED_TRACE("first failed: " + firstFailedFileCall());
 
-      ASSERT_EQ(round.texts.size(), clean.texts.size());
-      for (size_t i = 0; i < round.texts.size(); ++i) {
-        const std::string recordOne = i + 1 < round.texts.size() ? lineTextOf(50001) : "r10";
-        EXPECT_TRUE(round.texts[i] == clean.texts[i] || round.texts[i] == recordOne || round.texts[i].empty())
-            << "lookup " << i << " gave '" << round.texts[i] << "'";
+        ASSERT_EQ(round.texts.size(), clean.texts.size());
+        for (size_t i = 0; i < round.texts.size(); ++i) {
+          const std::string recordOne = i + 1 < round.texts.size() ? lineTextOf(50001) : "r10";
+          EXPECT_TRUE(round.texts[i] == clean.texts[i] || round.texts[i] == recordOne || round.texts[i].empty())
+              << "lookup " << i << " gave '" << round.texts[i] << "'";
+        }
+        for (const FailedOpen& open : round.failedOpens) {
+          EXPECT_EQ(open.code, reasonFor(error, open)) << "failed call: " << open.firstFailedCall;
+        }
+
+        // A lock whose release failed stays until the table is closed.
+        if (!unlockFailed) {
+          EXPECT_TRUE(noLockHeldOn(lines));
+          EXPECT_TRUE(noLockHeldOn(lineBase + ".EDT"));
+          EXPECT_TRUE(noLockHeldOn(names));
+        }
+        closeAllTables();
+        EXPECT_TRUE(noLockHeldOn(lines) && noLockHeldOn(lineBase + ".EDT") && noLockHeldOn(names));
+        EXPECT_EQ(readFileBytes(lines), lineBytes);
+        EXPECT_EQ(readFileBytes(lineBase + ".EDT"), sideBytes);
+        EXPECT_EQ(readFileBytes(names), nameBytes);
+
+        // Once the system takes the calls again, so do the tables.
+        EXPECT_EQ(lookUpRound(lines, names).texts, clean.texts);
+        closeAllTables();
       }
-      for (int32_t code : round.openCodes) EXPECT_LT(code, 0);
-
-      // A lock whose release failed stays until the table is closed.
-      if (!unlockFailed) {
-        EXPECT_TRUE(noLockHeldOn(lines));
-        EXPECT_TRUE(noLockHeldOn(lineBase + ".EDT"));
-        EXPECT_TRUE(noLockHeldOn(names));
-      }
-      closeAllTables();
-      EXPECT_TRUE(noLockHeldOn(lines) && noLockHeldOn(lineBase + ".EDT") && noLockHeldOn(names));
-      EXPECT_EQ(readFileBytes(lines), lineBytes);
-      EXPECT_EQ(readFileBytes(lineBase + ".EDT"), sideBytes);
-      EXPECT_EQ(readFileBytes(names), nameBytes);
-
-      // Once the system takes the calls again, so do the tables.
-      EXPECT_EQ(lookUpRound(lines, names).texts, clean.texts);
-      closeAllTables();
     }
   }
   RecordProperty("failed_calls", failedCalls);

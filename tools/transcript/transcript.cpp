@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "recording/recording_format.h"
+#include "recording/recording_policy.h"
 #include "common/gbk_utf8.h"
 #include "transcript/json_text.h"
 
@@ -75,9 +76,10 @@ bool isUtf8(const std::string& text) {
 
 }  // namespace
 
-RecordingProblem readRecording(const std::string& fileBytes, Recording& recording) {
+RecordingProblem readRecording(const std::string& wholeFile, Recording& recording) {
   recording = Recording();
-  if (startsWith(fileBytes, "\xFF\xFE") || startsWith(fileBytes, "\xFE\xFF")) return RecordingProblem::Utf16;
+  if (startsWith(wholeFile, "\xFF\xFE") || startsWith(wholeFile, "\xFE\xFF")) return RecordingProblem::Utf16;
+  const std::string fileBytes = wholeFile.substr(0, lengthWithoutNulTail(wholeFile));
   if (fileBytes.find('\0') != std::string::npos) return RecordingProblem::NulBytes;
 
   // Read with the recording writer's own rules, so the transcript shows what
@@ -114,6 +116,7 @@ RecordingProblem readRecording(const std::string& fileBytes, Recording& recordin
     return RecordingProblem::Utf8WithoutMark;
   }
   recording.damagedText = !clean;
+  recording.nulTailCut = fileBytes.size() != wholeFile.size();
   return RecordingProblem::None;
 }
 

@@ -20,6 +20,7 @@ struct RecordedLine {
 struct Recording {
   std::vector<RecordedLine> lines;  // in file order
   bool damagedText = false;         // bytes that are not GBK text, shown as U+FFFD
+  bool nulTailCut = false;          // the file ended in NUL bytes (a power loss), read without them
 };
 
 // What makes a file no recording at all. A stray damaged character in GBK
@@ -36,7 +37,8 @@ enum class RecordingProblem {
 // once (its first place), with the first "s" and "c" of that first place,
 // letter case ignored, white space around them trimmed. A file saved as UTF-8
 // with a byte order mark is read as UTF-8. `recording` is only meaningful
-// when the result is None.
+// when the result is None. NUL bytes only at the file's end are what a power
+// loss leaves of writes that never reached the disk: they are left out.
 RecordingProblem readRecording(const std::string& fileBytes, Recording& recording);
 
 // What the problem means, for a message after the file's name.

@@ -261,6 +261,10 @@ bool readRecordings(const Options& options, const Messages& say, std::vector<Rec
       warnings += say.about(path, say.say("some bytes are not GBK text; shown as U+FFFD",
                                           "有些字节不是 GBK 文字，显示为 U+FFFD（\xEF\xBF\xBD）"));
     }
+    if (recordings.back().nulTailCut) {
+      warnings += say.about(path, say.say("ends in NUL bytes (left by a power loss); read without them",
+                                          "结尾有 NUL 字节（断电留下的），已略过"));
+    }
   }
   err += warnings;
   return true;

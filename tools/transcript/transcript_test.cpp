@@ -116,6 +116,7 @@ TEST(Transcript, TellsFilesThatAreNoGbkRecordingFromDamagedCharacters) {
       {"UTF-16 big-endian", "\xFE\xFF" + std::string("\0[", 2), RecordingProblem::Utf16, false},
       {"UTF-16 without a mark", utf16.substr(2), RecordingProblem::NulBytes, false},
       {"binary", std::string("WEDB\0\0\1\0", 8) + gbkFile, RecordingProblem::NulBytes, false},
+      {"NULs before the end", gbkFile + std::string(3, '\0') + "[50002]\r\n", RecordingProblem::NulBytes, false},
       {"UTF-8 without a mark", "[50001]\r\ns=沈青\r\nc=雨下得这么大。\r\n", RecordingProblem::Utf8WithoutMark, false},
       {"text without sections", "50001\tsome line\r\n", RecordingProblem::NoSections, false},
   };
@@ -133,6 +134,24 @@ TEST(Transcript, TellsFilesThatAreNoGbkRecordingFromDamagedCharacters) {
 #ifndef _WIN32
   EXPECT_EQ(recording.lines[0].speaker, "\xEF\xBF\xBD x") << "shown as U+FFFD";
 #endif
+}
+
+TEST(Transcript, ANulTailLeftByAPowerLossIsReadWithoutIt) {
+  const std::string file = recordingFile({{"50001", "沈青", "你好"}, {"50002", "旁白", "雨"}});
+  // Whole lines, then a line the zeros cut short, then only zeros.
+  for (const std::string& bytes : {file + std::string(4096, '\0'), file + "[500" + std::string(7, '\0'),
+                                   std::string(512, '\0')}) {
+    Recording recording;
+    ASSERT_EQ(readRecording(bytes, recording), RecordingProblem::None);
+    EXPECT_TRUE(recording.nulTailCut);
+    EXPECT_EQ(recording.lines.size(), bytes[0] == '\0' ? 0u : 2u);
+    if (bytes[0] != '\0') {
+      EXPECT_EQ(recording.lines[1].text, "雨");
+    }
+  }
+  Recording recording;
+  ASSERT_EQ(readRecording(file, recording), RecordingProblem::None);
+  EXPECT_FALSE(recording.nulTailCut);
 }
 
 // ---- Merging
@@ -412,6 +431,18 @@ TEST_F(TranscriptCommandTest, EachErrorIsOneMessageNamingTheFileWithNothingOnSta
   language = ToolLanguage::Chinese;
   EXPECT_EQ(run({path("good.ini"), "--table", path("bad.dat")}), 1);
   EXPECT_NE(err.find("bad.dat：对白表打不开：-22 不是编号表，或文件已损坏"), std::string::npos) << err;
+}
+
+TEST_F(TranscriptCommandTest, ANulTailIsLeftOutWithOneWarningInTheUsersLanguage) {
+  write("a.ini", recordingFile({{"50001", "沈青", "一"}}) + std::string(100, '\0'));
+  for (ToolLanguage l : {ToolLanguage::English, ToolLanguage::Chinese}) {
+    language = l;
+    ASSERT_EQ(run({path("a.ini")}), 0) << err;
+    EXPECT_EQ(out, "沈青：一" + kLineEnd);
+    EXPECT_EQ(err, "transcript" + std::string(l == ToolLanguage::English ? ": " : "：") + pathForDisplay(path("a.ini")) +
+                       (l == ToolLanguage::English ? ": ends in NUL bytes (left by a power loss); read without them\n"
+                                                   : "：结尾有 NUL 字节（断电留下的），已略过\n"));
+  }
 }
 
 TEST_F(TranscriptCommandTest, UsageErrorsNameTheWrongArgumentInTheUsersLanguage) {

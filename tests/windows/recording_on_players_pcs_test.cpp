@@ -49,12 +49,41 @@ void addLine(std::vector<RecordingWrite>& writes, const std::string& section, co
   writes.push_back({section, "c", text});
 }
 
-// The bytes this process has passed to the system to write ("wchar" of
-// /proc/<pid>/io: Wine runs each Windows process as a Linux process, and
-// /proc/self is this one).
-unsigned long long bytesWritten() {
-  std::string io = sharedBytes("Z:\\proc\\self\\io");
-  std::istringstream lines(io);
+// The Linux process that runs this Wine process (Wine opens files in its
+// server, so /proc/self there would be the server's): the one whose command
+// line starts with a path this program's path ends with, as Wine gives it
+// from a Unix shell ("build/win32/tests/windows_tests.exe") or from
+// CreateProcess (the whole Windows path), and names the test running. Empty
+// when none is found.
+std::string ownProcessFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const std::string path = wideToGbk(exe);
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string found;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string pid = wideToGbk(entry.cFileName);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string commandLine = sharedBytes("Z:\\proc\\" + pid + "\\cmdline");
+    std::string program = commandLine.substr(0, commandLine.find('\0'));
+    for (char& c : program) c = c == '/' ? '\\' : c;
+    if (!program.empty() && program.size() <= path.size() &&
+        _stricmp(path.c_str() + path.size() - program.size(), program.c_str()) == 0 &&
+        (commandLine.size() == program.size() + 1 || commandLine.find(test) != std::string::npos)) {
+      found = "Z:\\proc\\" + pid;
+    }
+  } while (found.empty() && FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+// The bytes the Linux process `folder` has passed to the system to write
+// ("wchar" of its /proc/<pid>/io).
+unsigned long long bytesWritten(const std::string& folder) {
+  std::istringstream lines(sharedBytes(folder + "\\io"));
   std::string name;
   unsigned long long value = 0;
   while (lines >> name >> value) {
@@ -150,8 +179,9 @@ TEST_F(RecordingOnAPlayersPC, TheBaseNameTypedInOtherCapitalsNamesTheSameQueueAn
 // A recording of 10,000 sections that a log viewer keeps open all evening,
 // sharing reading and writing but not deleting: a line recorded again with
 // another speaker and a new line land while it holds the file, and the tool
-// writes about one file's worth for them over many ticks, not a copy a tick.
-TEST_F(RecordingOnAPlayersPC, AViewerHoldingALargeRecordingGetsTheLinesWhileItHoldsItForAboutOneFilesWorthOfWrites) {
+// writes two files' worth for them over many ticks (the new copy, then the
+// same bytes into the file in place), not a copy a tick.
+TEST_F(RecordingOnAPlayersPC, AViewerHoldingALargeRecordingGetsTheLinesWhileItHoldsItForAFileOrTwoOfWritesNotACopyATick) {
   const std::string path = folder + "\\large" + kRecordingSuffix;
   std::string before;
   for (int i = 0; i < 10000; ++i) {
@@ -167,19 +197,20 @@ TEST_F(RecordingOnAPlayersPC, AViewerHoldingALargeRecordingGetsTheLinesWhileItHo
   HANDLE viewer = CreateFileW(gbkToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-  const unsigned long long start = bytesWritten();
+  const std::string self = ownProcessFolder();
+  ASSERT_FALSE(self.empty()) << "no Linux process of this program in /proc";
+  const unsigned long long start = bytesWritten(self);
   record(path, "55000", "another speaker", "a line of a typical length 4999");
   record(path, "60002", "A", "a new line");
   for (int tick = 0; tick < 40; ++tick) retryPendingWrites();
-  const unsigned long long written = bytesWritten() - start;
+  const unsigned long long written = bytesWritten(self) - start;
   EXPECT_EQ(pendingLineCount(path), 0);
   EXPECT_EQ(sharedBytes(path), expected(before)) << "while the viewer holds it";
   CloseHandle(viewer);
   const double files = static_cast<double>(written) / static_cast<double>(before.size());
   std::printf("viewer: %llu bytes written for a %zu-byte file (%.2f files' worth) over 40 ticks\n", written,
               before.size(), files);
-  // The new copy and the same bytes written into the file in place.
-  EXPECT_GT(written, 0u) << "/proc/self/io gave nothing";
+  EXPECT_GT(files, 0.9);
   EXPECT_LT(files, 3.0);
 }
 

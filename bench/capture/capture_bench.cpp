@@ -11,6 +11,12 @@
 //     waiting, the file free again), and a tick whose retry the file still
 //     refuses (another program holds it: the short waits of up to 20 ms),
 //   - a speaker scan of the 200 entries (1,201 reads; it runs on a worker),
+//   - on a recording of 50,000 lines (4 MB): a tick while a line waits for
+//     the file another program holds (the retry must not read the file, so it
+//     costs about what a tick with nothing to do costs; the two measured in
+//     turns), and a tick that records a line again with other texts (the file
+//     read, one new copy written, flushed and swapped in), against one plain
+//     copy of that file with CopyFileW and one read, written and flushed,
 // each the median of several tries, printed with its share of the tick.
 // usage: capture_bench PAL5_EXE (the simulated game padded as the first build)
 #include <windows.h>
@@ -19,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,7 @@
 #include "lookup/lookup_table.h"
 #include "platform/gbk_wide_win.h"
 #include "process/game_memory.h"
+#include "recording/pending_writes.h"
 #include "tabletool/tabletool.h"
 
 namespace {
@@ -39,6 +47,7 @@ constexpr double kTickMs = 50.0;
 constexpr int kLineRecords = 100000;
 constexpr int kCharacters = 200;
 constexpr int32_t kMissingLine = 300000;
+constexpr int kLargeLines = 50000;
 
 // Also in game reads measured in the same run, a figure that the load of a
 // shared machine moves less than the time itself.
@@ -59,6 +68,33 @@ void releaseHold(const std::string& folder, const std::string& name) {
   std::ofstream(folder + "\\" + name + ".new").put('\n');
   MoveFileA((folder + "\\" + name + ".new").c_str(), (folder + "\\" + name).c_str());
   for (int i = 0; i < 3000 && fileExists(folder + "\\" + name); ++i) Sleep(10);
+}
+
+// A recording of `count` lines of a typical length (about 80 bytes each)
+// after the sections `before`.
+std::string largeRecording(const std::string& before, int count) {
+  std::string text = before;
+  for (int i = 0; i < count; ++i) {
+    text += "[" + std::to_string(200001 + i) + "]\r\ns=name " + std::to_string(i % 400 + 1) +
+            "\r\nc=a line of a typical length, some forty to fifty characters " + std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A copy as a careful program makes one: the file read whole, written to
+// the copy and flushed to the disk (as the writer must flush its new copy).
+void flushedCopy(const std::string& from, const std::wstring& to) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HANDLE file = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  FlushFileBuffers(file);
+  CloseHandle(file);
 }
 
 bool buildTables(const std::string& folder) {
@@ -148,9 +184,65 @@ int main(int argc, char** argv) {
       CloseHandle(held);
       retriedTimes.push_back(timeMs([] { trackerTick(); }));
     }
-    const bool retriesWrote = state.pendingWrites.empty();
+    bool retriesWrote = state.pendingWrites.empty();
     double retried = medianOf(retriedTimes);
     double refused = medianOf(refusedTimes);
+
+    // A 50,000-line recording the tool has written to before (its writer
+    // holds the file), then held by another program while the line on
+    // screen comes: the line waits, and every later tick tries it again.
+    const std::string large = largeRecording("", kLargeLines);
+    std::vector<double> waitingTimes, idleInTurns;
+    for (int i = 0; i < 5; ++i) {
+      state.recordingIniPath = folder + "\\bench" + std::to_string(++recordings) + kRecordingSuffix;
+      putFile(state.recordingIniPath, large);
+      writeRecordingLine(state.recordingIniPath, "1", "", "");
+      HANDLE held = CreateFileW(gbkToWide(state.recordingIniPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+      state.lastLineId = -1;
+      trackerTick();
+      for (int tick = 0; tick < 11; ++tick) {
+        waitingTimes.push_back(timeMs([] { trackerTick(); }));
+        // In turns, a tick with nothing to do: the queue set aside meanwhile.
+        std::vector<PendingRecordingFile> parked;
+        std::string notice;
+        std::swap(parked, state.pendingWrites);
+        std::swap(notice, state.pendingNoticeShown);
+        idleInTurns.push_back(timeMs([] { trackerTick(); }));
+        std::swap(parked, state.pendingWrites);
+        std::swap(notice, state.pendingNoticeShown);
+      }
+      CloseHandle(held);
+      trackerTick();
+      retriesWrote = retriesWrote && state.pendingWrites.empty();
+    }
+    const double waiting = medianOf(waitingTimes);
+    const double idleBeside = medianOf(idleInTurns);
+
+    // The line on screen recorded again with other texts into a 50,000-line
+    // recording that holds it in its middle (the writer has written to the
+    // file before), in turns with a plain copy of the same file.
+    const std::string again = largeRecording("", kLargeLines / 2) + "[" + std::to_string(50001 + kLineRecords / 2) +
+                              "]\r\ns=name 1\r\nc=an earlier text\r\n" + largeRecording("", kLargeLines / 2);
+    const std::string master = folder + "\\again-master" + kRecordingSuffix;
+    putFile(master, again);
+    std::vector<double> againTimes, copyTimes, flushedCopyTimes;
+    for (int i = 0; i < 7; ++i) {
+      state.recordingIniPath = folder + "\\bench" + std::to_string(++recordings) + kRecordingSuffix;
+      CopyFileW(gbkToWide(master).c_str(), gbkToWide(state.recordingIniPath).c_str(), FALSE);
+      writeRecordingLine(state.recordingIniPath, "1", "", "");
+      state.lastLineId = -1;
+      againTimes.push_back(timeMs([] { trackerTick(); }));
+      const std::wstring copy = gbkToWide(folder + "\\plain-copy" + kRecordingSuffix);
+      copyTimes.push_back(timeMs([&] { CopyFileW(gbkToWide(master).c_str(), copy.c_str(), FALSE); }));
+      DeleteFileW(copy.c_str());
+      flushedCopyTimes.push_back(timeMs([&] { flushedCopy(master, copy); }));
+      DeleteFileW(copy.c_str());
+    }
+    DeleteFileW(gbkToWide(master).c_str());
+    const double recordedAgain = medianOf(againTimes);
+    const double plainCopy = medianOf(copyTimes);
+    const double flushed = medianOf(flushedCopyTimes);
     releaseHold(folder, "missing");
     waitAtHold(folder, "end");
     double missing = medianMs(11, recordAgain);
@@ -167,6 +259,14 @@ int main(int argc, char** argv) {
     report("tick writing a line that waited (file free again)", retried, read);
     report("tick whose retry the file still refuses (held)", refused, read);
     report("speaker scan of 200 entries (on its worker)", scan, read);
+    report("tick, a line waiting for a held 50,000-line file", waiting, read);
+    report("tick with nothing to do, in turns with it", idleBeside, read);
+    report("tick recording a line again in a 50,000-line file", recordedAgain, read);
+    report("one plain copy of that file (CopyFileW)", plainCopy, read);
+    report("one copy read, written and flushed to the disk", flushed, read);
+    std::printf("line waiting / tick with nothing to do: %.2f (target below 2)\n", waiting / idleBeside);
+    std::printf("line recorded again / plain copy of the file: %.2f (target below 3)\n", recordedAgain / plainCopy);
+    std::printf("line recorded again / copy flushed to the disk: %.2f\n", recordedAgain / flushed);
     status = state.currentLineId == kMissingLine && retriesWrote ? 0 : 1;
     closeAllTables();
     releaseHold(folder, "end");

@@ -11,6 +11,13 @@
 
 void trackerTick() {
   SharedState& state = sharedState();
+  // Stopped with writes still waiting (a scanner holding the new copy that
+  // blanks the last line, say): the ticks only try them again, until none waits.
+  if (readButtonCaption(ControlId::按钮1) == kStartRecording) {
+    retryPendingWrites();
+    if (pendingLineCountOfAllFiles() == 0) setTimerPeriod(ControlId::时钟1, 0);
+    return;
+  }
   trackConversation();
   retryPendingWrites();  // before a new line, which must not overtake them
   if (isNewLine(state.currentLineId, state.lastLineId)) resolveNewLine();

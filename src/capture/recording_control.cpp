@@ -83,13 +83,20 @@ void startRecording() {
   setButtonCaption(ControlId::按钮1, kStopRecording);
 }
 
+// After recording stops, the capture timer goes on while writes wait.
+static void keepTryingWaitingWrites() {
+  if (pendingLineCountOfAllFiles() > 0) setTimerPeriod(ControlId::时钟1, kCaptureTickMs);
+}
+
 void stopRecording() {
   setTimerPeriod(ControlId::时钟1, 0);
   setButtonCaption(ControlId::按钮1, kStartRecording);
   closeAllTables();
-  // What still waits after this try is made when recording into this file
-  // starts again, or when the window closes.
+  // What still waits after this try is tried again on every tick until it is
+  // written (the ticks then record nothing), when recording into this file
+  // starts again, and when the window closes.
   retryPendingWrites();
+  keepTryingWaitingWrites();
 }
 
 void discardLastLine() {
@@ -102,4 +109,5 @@ void discardLastLine() {
   retryPendingWrites();
   writeRecordingLine(state.recordingIniPath, std::to_string(state.lastLineId), "", "");
   showReadOut(std::string());
+  keepTryingWaitingWrites();
 }

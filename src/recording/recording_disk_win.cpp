@@ -224,26 +224,35 @@ bool removeJournal(const std::wstring& journal) {
   return windowsFileCalls.DeleteFileW(journal.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// Puts the old file's attributes back on the file, where they were lost.
+void keepAttributes(const std::wstring& path, bool hadAttributes, const WIN32_FILE_ATTRIBUTE_DATA& old) {
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (hadAttributes && windowsFileCalls.GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) &&
+      now.dwFileAttributes != old.dwFileAttributes) {
+    windowsFileCalls.SetFileAttributesW(path.c_str(), old.dwFileAttributes);
+  }
+}
+
 // The copy over the file: ReplaceFileW keeps what Windows keeps on a file
 // (attributes, permissions, creation time, extra data streams); where the file
-// system cannot replace (it fails otherwise than by a held file), a move, with
-// the old file's attributes put back.
+// system cannot replace (it fails otherwise than by a held file), a move. The
+// old file's attributes are put back either way: a move drops them, and so
+// does Wine's ReplaceFileW.
 bool replaceWithCopy(const std::wstring& path, const std::wstring& copy, DWORD& error) {
+  WIN32_FILE_ATTRIBUTE_DATA old;
+  const bool hadAttributes = windowsFileCalls.GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &old) != 0;
   if (windowsFileCalls.ReplaceFileW(path.c_str(), copy.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                     nullptr)) {
+    keepAttributes(path, hadAttributes, old);
     return true;
   }
   error = GetLastError();
   if (isShortRefusal(error, true)) return false;
-  WIN32_FILE_ATTRIBUTE_DATA old;
-  const bool hadAttributes = windowsFileCalls.GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &old) != 0;
   if (!windowsFileCalls.MoveFileExW(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
     return false;
   }
-  if (hadAttributes && old.dwFileAttributes != FILE_ATTRIBUTE_NORMAL) {
-    windowsFileCalls.SetFileAttributesW(path.c_str(), old.dwFileAttributes);
-  }
+  keepAttributes(path, hadAttributes, old);
   return true;
 }
 

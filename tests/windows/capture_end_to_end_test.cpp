@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -301,6 +302,148 @@ TEST_F(CaptureEndToEnd, GoesOnRecordingWhileTheGameExitsAndComesBack) {
   ASSERT_FALSE(HasFatalFailure());
   stopRecording();
   EXPECT_EQ(gbkFileBytes(folder + "\\comeback" + kRecordingSuffix), expected);
+}
+
+// The slow tests run once, in the 32-bit build under code page 936, not in
+// every Wine group.
+bool runsHereOnly(std::string& why) {
+  if (GetACP() == 936 && sizeof(void*) == 4) return true;
+  why = "runs once, in the 32-bit build under code page 936 (here: code page " + std::to_string(GetACP()) + ", " +
+        std::to_string(8 * sizeof(void*)) + "-bit)";
+  return false;
+}
+
+// A scene with a line recorded again by another speaker and the last line
+// blanked with 按钮2, for the scanner and the session's end.
+const char kAgainScene[] =
+    "roster 101 1 102 2\nscene 1\nconversation 1\nhold start\n"
+    "say 50001 1\nhold L50001\nsay 50002 2\nhold L50002\n"
+    "say 50001 2\nhold L50001b\n"  // the first line again, by the second speaker
+    "say 50003 1\nhold L50003\nhold end\n";
+
+class CaptureOnAPlayersPC : public CaptureEndToEnd {
+ protected:
+  void SetUp() override {
+    CaptureEndToEnd::SetUp();
+    scene = readOutsOf(expectedRecording("scene.ini"));
+    // The sample scene's speakers and texts, in other pairs.
+    readOutAtHold["L50001b"] = speakerOf("50002") + kSpeakerSeparator + textOf("50001");
+    readOutAtHold["L50003"] = speakerOf("50001") + kSpeakerSeparator + textOf("50003");
+  }
+  std::string speakerOf(const std::string& line) {
+    return scene.at(line).substr(0, scene.at(line).find(kSpeakerSeparator));
+  }
+  std::string textOf(const std::string& line) {
+    return scene.at(line).substr(scene.at(line).find(kSpeakerSeparator) + std::string(kSpeakerSeparator).size());
+  }
+  std::map<std::string, std::string> scene;
+};
+
+// A real-time scanner holds every recording file and copy for 30 ms after it
+// is written: the writes it refuses wait a tick, a new copy it holds is kept
+// and swapped in on a later tick, and the file ends byte for byte as without
+// it.
+TEST_F(CaptureOnAPlayersPC, AScannerHoldingEachWrittenFileDelaysLinesByAFewTicksAndChangesNoByte) {
+  std::string why;
+  if (!runsHereOnly(why)) GTEST_SKIP() << why;
+  recordUntil("again.txt", kAgainScene, "end", "plain", scene);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(clickButton(control(ControlId::按钮2)));
+  expectText(ControlId::按钮1, kStartRecording);
+  const std::string plain = gbkFileBytes(folder + "\\plain" + kRecordingSuffix);
+  ASSERT_NE(plain.find("[50003]\r\ns=\r\nc=\r\n"), std::string::npos) << plain;
+  endChild(tallowick);
+
+  ChildProcess scanner;
+  ChildGuard scannerGuard{scanner};
+  const std::string log = folder + "\\scanner.log";
+  ASSERT_TRUE(startChild("\"" RECORDING_SCANNER "\" \"" + folder + "\" \"" + folder + "\\scanner.ready\" \"" + folder +
+                             "\\scanner.stop\" \"" + log + "\"",
+                         scanner));
+  ASSERT_TRUE(waitUntil(kWaitMs, gbkFileExists, folder + "\\scanner.ready"));
+  recordUntil("again.txt", kAgainScene, "end", "scanned", scene);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(clickButton(control(ControlId::按钮2)));
+  const std::string scanned = folder + "\\scanned" + kRecordingSuffix;
+  const DWORD start = GetTickCount();
+  while (gbkFileBytes(scanned) != plain && GetTickCount() - start < kWaitMs) Sleep(5);
+  const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(gbkFileBytes(scanned), plain);
+  expectText(ControlId::编辑框2, "");  // nothing waits
+
+  std::ofstream(folder + "\\scanner.stop", std::ios::binary).put('\n');
+  DWORD exitCode = 1;
+  ASSERT_TRUE(waitForChildExit(scanner, kWaitMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  // What the scanner held: the recording after each write, and every new
+  // copy the writer made (each a whole file: bytes of copies written).
+  std::istringstream held(gbkFileBytes(log));
+  int files = 0, copies = 0;
+  unsigned long long copyBytes = 0;
+  for (std::string name, size; held >> name >> size; ++files) {
+    if (name[0] == '~') copies += 1, copyBytes += std::stoull(size);
+  }
+  EXPECT_GT(files, 0) << "the scanner held nothing";
+  std::printf("scanner: held %d files, %d of them new copies (%llu bytes); the file was whole %lu ms after 按钮2 "
+              "was clicked (its own wait of 200 ms included)\n",
+              files, copies, copyBytes, took);
+}
+
+// Logoff or shutdown while lines wait: Windows is asked to wait (with the
+// reason on its screen) while they wait, not when nothing waits; once the
+// holder lets go, the session's end writes them before the process is ended.
+TEST_F(CaptureOnAPlayersPC, TheSessionEndWaitsForWaitingLinesThenWritesThemBeforeTheProcessIsEnded) {
+  std::string why;
+  if (!runsHereOnly(why)) GTEST_SKIP() << why;
+  const std::string recording = folder + "\\ending" + kRecordingSuffix;
+  auto queryEndSession = [&] {
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kWaitMs,
+                                  &answer),
+              0);
+    return answer;
+  };
+  ChildProcess holder;
+  ChildGuard holderGuard{holder};
+  actionAtHold["L50001"] = [&] {
+    EXPECT_EQ(queryEndSession(), static_cast<DWORD_PTR>(TRUE));  // nothing waits
+    ASSERT_TRUE(startChild("\"" RECORDING_FILE_HOLDER "\" \"" + recording + "\" \"" + folder + "\\ending.ready\" \"" +
+                               folder + "\\ending.release\"",
+                           holder));
+    ASSERT_TRUE(waitUntil(kWaitMs, gbkFileExists, folder + "\\ending.ready"));
+  };
+  readOutAtHold["L50002"] = scene.at("50002") + "\r\n" + kOpeningParenthesis + "1" + kPendingLines + kRefusedInUse +
+                            kClosingParenthesis;
+  recordUntil("ending.txt", kAgainScene, "L50001b", "ending", scene);
+  ASSERT_FALSE(HasFatalFailure());
+  expectText(ControlId::编辑框2, readOutAtHold["L50001b"] + "\r\n" + kOpeningParenthesis + "2" + kPendingLines +
+                                     kRefusedInUse + kClosingParenthesis);
+  stopRecording();  // one more try, refused; the ticks go on trying
+  EXPECT_EQ(queryEndSession(), static_cast<DWORD_PTR>(FALSE));
+  // The reason Windows shows: Wine 8 has no ShutdownBlockReasonQuery.
+  using Query = BOOL(WINAPI*)(HWND, LPWSTR, DWORD*);
+  auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonQuery")));
+  if (query == nullptr) {
+    std::printf("ShutdownBlockReasonQuery: not in this system's user32 (Wine), the reason is not checked\n");
+  } else {
+    wchar_t reason[256] = {};
+    DWORD length = 256;
+    EXPECT_TRUE(query(window, reason, &length));
+    EXPECT_EQ(reason[0], L'2') << "two lines wait";
+  }
+
+  std::ofstream(folder + "\\ending.release", std::ios::binary).put('\n');
+  DWORD exitCode = 1;
+  ASSERT_TRUE(waitForChildExit(holder, kWaitMs, &exitCode));
+  DWORD_PTR answer = 1;
+  ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, kWaitMs, &answer), 0);
+  // Windows may end the process right after WM_ENDSESSION.
+  ASSERT_TRUE(TerminateProcess(tallowick.process, 1));
+  WaitForSingleObject(tallowick.process, kWaitMs);
+  EXPECT_EQ(gbkFileBytes(recording),
+            "[50001]\r\ns=" + speakerOf("50002") + "\r\nc=" + textOf("50001") + "\r\n[50002]\r\ns=" +
+                speakerOf("50002") + "\r\nc=" + textOf("50002") + "\r\n");
 }
 
 }  // namespace

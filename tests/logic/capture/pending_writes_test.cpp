@@ -101,6 +101,27 @@ TEST_F(PendingWritesTest, ButtonTwoBlanksALineThatStillWaits) {
   EXPECT_EQ(readOut(), shown("Ana", "line three"));
 }
 
+// After a stop (or 按钮2) with a line still waiting, as when a scanner holds
+// the new copy, the ticks go on: they try it again and record nothing new,
+// and end once it is written.
+TEST_F(PendingWritesTest, AfterAStopTheTicksTryWhatWaitsUntilItIsWrittenAndRecordNothing) {
+  tickShowing(50001);
+  refuse(RecordingKeyWrite::InUse);
+  tickShowing(50002);
+  onDiscardButtonClicked();  // blanks 50002, which waits
+  EXPECT_EQ(fakeControls().timerPeriods[ControlId::时钟1], 50);
+  tickShowing(50003);
+  EXPECT_EQ(pendingLineCount(path), 1);
+  EXPECT_EQ(fakeControls().timerPeriods[ControlId::时钟1], 50);
+  accept();
+  tickShowing(50004);
+  EXPECT_EQ(fakeRecordingFile().writes,
+            (std::vector<FakeIniWrite>{key("50001", "s", "Ana"), key("50001", "c", "line one"),
+                                       key("50002", "s", "Ana"), key("50002", "c", "line two"),
+                                       key("50002", "s", ""), key("50002", "c", "")}));
+  EXPECT_EQ(fakeControls().timerPeriods[ControlId::时钟1], 0);
+}
+
 TEST_F(PendingWritesTest, StopTriesOnceMoreAndWhatStillWaitsKeepsItsFile) {
   refuse(RecordingKeyWrite::InUse);
   tickShowing(50001);

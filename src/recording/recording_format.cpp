@@ -512,6 +512,17 @@ bool hasIniSectionName(const IniSectionNames& names, const std::string& key) {
   return place < names.others.size() && names.others[place].first == key;
 }
 
+void shiftIniSectionOffsets(IniSectionNames& names, uint64_t after, int64_t delta) {
+  for (IniNumberedSection& entry : names.numbers) {
+    if (entry.offset == kUnknownIniOffset || entry.offset <= after) continue;
+    const uint64_t moved = static_cast<uint64_t>(static_cast<int64_t>(entry.offset) + delta);
+    entry.offset = moved < kUnknownIniOffset ? static_cast<uint32_t>(moved) : kUnknownIniOffset;
+  }
+  for (auto& entry : names.others) {
+    if (entry.second > after) entry.second = static_cast<uint64_t>(static_cast<int64_t>(entry.second) + delta);
+  }
+}
+
 bool firstIniSection(const std::string& bytes, IniEncoding encoding, bool wholeRest, IniSection& section) {
   int headers = 0;
   bool startsWithHeader = false;

@@ -128,6 +128,10 @@ bool hasIniSectionName(const IniSectionNames& names, const std::string& key);
 // its place is not known.
 bool findIniSectionOffset(const IniSectionNames& names, const std::string& key, uint64_t& offset);
 
+// Moves the offsets of the sections that start after `after` by `delta`
+// bytes (a section before them changed its length).
+void shiftIniSectionOffsets(IniSectionNames& names, uint64_t after, int64_t delta);
+
 // What a writer needs to know of a file to add to its end: which section names
 // it holds, and its last section whole.
 struct IniTextIndex {

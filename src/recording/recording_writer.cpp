@@ -227,6 +227,60 @@ bool applyWrites(const std::string& text, IniEncoding encoding, bool textIsNorma
   return normalized || iniTextIsNormalized(result, encoding);
 }
 
+// A line recorded again or blanked, in a tidy file whose index we hold: only
+// its section is worked out and put in place of the old one. A tidy file reads
+// back as itself, so the rest of the text is what the writes one by one would
+// leave, and no pass over the whole text is made (a file of 50,000 lines costs
+// a read, a copy and a flush). False when the batch is not such a one.
+struct Splice {
+  uint64_t at = 0;         // where the section starts in the text
+  int64_t delta = 0;       // how much longer it became
+  bool wasLast = false;    // it is the file's last section
+  IniSection section;      // as it is now
+  bool normalized = true;  // the text reads back as itself
+};
+bool spliceOneSection(const RecordingWriter& writer, const std::string& bytes,
+                      const std::vector<RecordingWrite>& writes, std::string& text, Splice& splice) {
+  const IniEncoding encoding = writer.index.encoding;
+  if (writes.empty()) return false;
+  const std::string wanted = iniSectionKey(writes[0].section, encoding);
+  if (wanted.empty() || !findIniSectionOffset(writer.index.names, wanted, splice.at) || splice.at > bytes.size()) {
+    return false;
+  }
+  IniDocument part;
+  part.encoding = encoding;
+  part.sections.resize(2);
+  const std::string rest = bytes.substr(static_cast<size_t>(splice.at));
+  if (!firstIniSection(rest, encoding, true, part.sections[1]) ||
+      iniSectionKey(part.sections[1].name, encoding) != wanted) {
+    return false;
+  }
+  const std::string before = serializeIniSection(part.sections[1]);
+  if (rest.compare(0, before.size(), before) != 0) return false;
+  part.firstSectionByName.emplace(wanted, 1);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (iniSectionKey(writes[i].section, encoding) != wanted || !splice.normalized) return false;
+    const IniSetResult set = setIniValue(part, writes[i].section, writes[i].key, writes[i].value);
+    if (set.sectionIndex != 1) return false;
+    splice.normalized = set.readsBackTheSame;
+  }
+  const std::string after = serializeIniSection(part.sections[1]);
+  splice.delta = static_cast<int64_t>(after.size()) - static_cast<int64_t>(before.size());
+  splice.wasLast = splice.at + before.size() == bytes.size();
+  splice.section = part.sections[1];
+  text.reserve(bytes.size() + after.size());
+  text.assign(bytes, 0, static_cast<size_t>(splice.at));
+  text += after;
+  text.append(bytes, static_cast<size_t>(splice.at) + before.size(), std::string::npos);
+  return true;
+}
+
+// The index of the text a splice made, from the index held before it.
+void indexAfterSplice(const Splice& splice, IniTextIndex& index) {
+  shiftIniSectionOffsets(index.names, splice.at, splice.delta);
+  if (splice.wasLast) index.lastSection = splice.section;
+}
+
 // The batch worked out on the whole file, read afresh: appended when the
 // writes only add at its end (or nothing changes but a NUL tail to cut),
 // otherwise replaced through a new copy. `heldIndex`: the index is the file's
@@ -258,8 +312,10 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   writer.fileExists = exists;
 
   std::string text;
-  const bool normalized =
-      applyWrites(bytes, encoding, wasNormalized, asFileTexts(writer.hasByteOrderMark, writes), text);
+  const std::vector<RecordingWrite> texts = asFileTexts(writer.hasByteOrderMark, writes);
+  Splice splice;
+  const bool spliced = heldIndex && wasNormalized && spliceOneSection(writer, bytes, texts, text, splice);
+  const bool normalized = spliced ? splice.normalized : applyWrites(bytes, encoding, wasNormalized, texts, text);
   const uint64_t mark = markLength(writer);
   const bool onlyAdds = exists && text.size() >= bytes.size() &&
                         text.compare(0, bytes.size(), bytes) == 0;
@@ -307,7 +363,12 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
         // The copy is kept: the next try only swaps it in (policy rule 3).
         writer.stamp = stamp;
         writer.copyKept = true;
-        indexIniText(text, encoding, writer.copyIndex);
+        if (spliced) {
+          writer.copyIndex = writer.index;
+          indexAfterSplice(splice, writer.copyIndex);
+        } else {
+          indexIniText(text, encoding, writer.copyIndex);
+        }
         writer.copyIsNormalized = normalized;
         writer.copySize = expectedSize;
         return Try::Failed;
@@ -319,7 +380,11 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
   if (outcome != RecordingFileOutcome::Done) return Try::FileChanged;
   writer.fileExists = true;
   writer.fileIsNormalized = normalized;
-  indexIniText(text, encoding, writer.index);
+  if (spliced) {
+    indexAfterSplice(splice, writer.index);
+  } else {
+    indexIniText(text, encoding, writer.index);
+  }
   adoptStamp(writer, written, expectedSize);
   return Try::Written;
 }

@@ -27,11 +27,19 @@ std::vector<std::string> shownLines(const std::vector<FollowedLine>& lines) {
 }
 
 // Replaced as Tallowick replaces it: a whole new file renamed over the old.
+// Windows refuses to replace a file while any program has it open, even one
+// that shares deleting, and the follow has it open for the moment of a read:
+// the rename is tried again for up to 20 ms, as Tallowick waits out such a
+// moment (and then tries again at its next tick).
 void replaceByRename(const std::string& path, const std::string& bytes) {
   writeFileBytes(path + ".new", bytes);
   std::error_code error;
-  std::filesystem::rename(path + ".new", path, error);
-  EXPECT_FALSE(error) << "a rename over the followed file: " << error.message();
+  for (int tries = 0; tries < 4; ++tries) {
+    std::filesystem::rename(path + ".new", path, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "a rename over the followed file: " << error.message();
 }
 
 void appendBytes(const std::string& path, const std::string& bytes) {
@@ -177,6 +185,14 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
   std::atomic<int> status(-1);
   TestThread follow;
   ASSERT_TRUE(follow.start([&] { status = runFollow(path, options, outputs); }));
+  // A check that fails below ends the test at once: the follow is stopped
+  // first, so that waiting for it cannot hang.
+  struct StopOnEarlyEnd {
+    bool armed = true;
+    ~StopOnEarlyEnd() {
+      if (armed) requestFollowStop();
+    }
+  } stopOnEarlyEnd;
 
   ASSERT_TRUE(printedBecomes({"沈青：已经有的。"}));
   appendBytes(path, recordingFile({{"50002", "陆鸣", "新的一句。"}}));
@@ -191,6 +207,7 @@ TEST(Follow, PrintsAsTheFolderChangesAndKeepsTheCurrentLineFileWhole) {
 
   // Ctrl+C natively; on Windows the console's Ctrl+C would reach every
   // process on it, so the handler's own call stands in for it there.
+  stopOnEarlyEnd.armed = false;
 #ifdef _WIN32
   requestFollowStop();
 #else

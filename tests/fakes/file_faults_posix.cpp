@@ -1,15 +1,13 @@
 #include <errno.h>
 
-#include <cstdint>
-
 #include "fakes/file_fault_plan.h"
 #include "fakes/file_faults.h"
+#include "fakes/simulated_clock_posix.h"
 #include "platform/file_calls_posix.h"
 
 namespace {
 
 PosixFileCalls theSystemCalls;
-uint64_t theClockNs = 0;
 
 int systemError() {
   switch (fileFaultError()) {
@@ -79,15 +77,7 @@ void armFileFaults(int callNumber, FaultMode mode, FaultError error) {
     const char* name = !setLock ? "fcntl" : region->l_type == F_UNLCK ? "fcntl unlock" : "fcntl lock";
     return failThisCall(name) ? -1 : theSystemCalls.fcntl(fd, command, region);
   };
-  calls.clock_gettime = [](clockid_t, struct timespec* now) {
-    now->tv_sec = static_cast<time_t>(theClockNs / 1000000000u);
-    now->tv_nsec = static_cast<long>(theClockNs % 1000000000u);
-    return 0;
-  };
-  calls.nanosleep = [](const struct timespec* pause, struct timespec*) {
-    theClockNs += static_cast<uint64_t>(pause->tv_sec) * 1000000000u + static_cast<uint64_t>(pause->tv_nsec);
-    return 0;
-  };
+  simulatePosixClock();
   calls.realpath = [](const char* path, char* resolved) -> char* {
     return failThisCall("realpath") ? nullptr : theSystemCalls.realpath(path, resolved);
   };

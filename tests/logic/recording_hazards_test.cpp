@@ -22,6 +22,7 @@
 #include "app/shared_state.h"
 #include "fakes/fakes.h"
 #include "fakes/scratch_files.h"
+#include "fakes/simulated_clock_posix.h"
 #include "platform/file_calls_posix.h"
 #include "recording/pending_writes.h"
 #include "recording/recording_file.h"
@@ -42,7 +43,6 @@ struct Calls {
   int opens = 0;
   uint64_t bytesRead = 0;
   uint64_t bytesWritten = 0;
-  uint64_t clockNs = 0;
 };
 Calls theCalls;
 
@@ -91,15 +91,7 @@ void wrapCalls() {
     }
     return ::rename(from, to);
   };
-  calls.clock_gettime = [](clockid_t, struct timespec* now) {
-    now->tv_sec = static_cast<time_t>(theCalls.clockNs / 1000000000u);
-    now->tv_nsec = static_cast<long>(theCalls.clockNs % 1000000000u);
-    return 0;
-  };
-  calls.nanosleep = [](const struct timespec* pause, struct timespec*) {
-    theCalls.clockNs += static_cast<uint64_t>(pause->tv_sec) * 1000000000u + static_cast<uint64_t>(pause->tv_nsec);
-    return 0;
-  };
+  simulatePosixClock();
 }
 
 
@@ -263,16 +255,16 @@ TEST_F(RecordingHazards, ACopyAScannerHoldsIsKeptAndOnlyMovedOnTheNextTick) {
   writeRecordingLine(path, "50005", "B", "the scene played first");  // to hold the file
 
   uint64_t heldUntilNs = 0;
-  theCalls.afterWrite = [&](int) { heldUntilNs = theCalls.clockNs + 25000000u; };
+  theCalls.afterWrite = [&](int) { heldUntilNs = simulatedClock().nanoseconds + 25000000u; };
   theCalls.refuseRename = [&](const char* from, const char*) {
-    return isCopy(from) && theCalls.clockNs < heldUntilNs ? EBUSY : 0;
+    return isCopy(from) && simulatedClock().nanoseconds < heldUntilNs ? EBUSY : 0;
   };
   const uint64_t writtenBefore = theCalls.bytesWritten;
   writeRecordingLine(path, "50001", "C", "recorded again");
   EXPECT_EQ(pendingLineCount(path), 1) << "held past the 20 ms a fresh line may wait";
   int ticks = 0;
   while (pendingLineCount(path) > 0 && ticks < 10) {
-    theCalls.clockNs += 50000000u;  // the next tick
+    simulatedClock().nanoseconds += 50000000u;  // the next tick
     retryPendingWrites();
     ++ticks;
   }
@@ -309,12 +301,12 @@ TEST_F(RecordingHazards, WhileTheFileRefusesATickReadsAndWritesNothing) {
 
     const uint64_t readBefore = theCalls.bytesRead;
     const uint64_t writtenBefore = theCalls.bytesWritten;
-    const uint64_t clockBefore = theCalls.clockNs;
+    const uint64_t clockBefore = simulatedClock().nanoseconds;
     const int opensBefore = theCalls.opens;
     for (int tick = 0; tick < 20; ++tick) retryPendingWrites();
     EXPECT_EQ(theCalls.bytesRead, readBefore);
     EXPECT_EQ(theCalls.bytesWritten, writtenBefore);
-    EXPECT_EQ(theCalls.clockNs, clockBefore) << "a try again waits for nothing";
+    EXPECT_EQ(simulatedClock().nanoseconds, clockBefore) << "a try again waits for nothing";
     EXPECT_LE(theCalls.opens - opensBefore, 20);
 
     theCalls.refuseOpen = nullptr;

@@ -15,6 +15,7 @@
 #include "recording/pending_writes.h"
 #include "recording/recording_file.h"
 #include "fakes/scratch_files.h"
+#include "fakes/simulated_clock_posix.h"
 #include "platform/file_calls_posix.h"
 #include "recording/recording_disk.h"
 
@@ -28,8 +29,6 @@ struct Refusing {
   int error = 0;
   int refusals = 0;
   int refused = 0;
-  int pauses = 0;
-  uint64_t clockNs = 0;
 };
 Refusing theRefusing;
 
@@ -53,16 +52,7 @@ class RecordingRefusals : public ::testing::Test {
       return refuseNow(path) ? -1 : ::open(path, flags, mode);
     };
     calls.rename = [](const char* from, const char* to) { return refuseNow(to) ? -1 : ::rename(from, to); };
-    calls.clock_gettime = [](clockid_t, struct timespec* now) {
-      now->tv_sec = static_cast<time_t>(theRefusing.clockNs / 1000000000u);
-      now->tv_nsec = static_cast<long>(theRefusing.clockNs % 1000000000u);
-      return 0;
-    };
-    calls.nanosleep = [](const struct timespec* pause, struct timespec*) {
-      ++theRefusing.pauses;
-      theRefusing.clockNs += static_cast<uint64_t>(pause->tv_sec) * 1000000000u + pause->tv_nsec;
-      return 0;
-    };
+    simulatePosixClock();
   }
   void TearDown() override {
     restorePosixFileCalls();
@@ -100,9 +90,10 @@ TEST_F(RecordingRefusals, ShortRefusalsAreWaitedOutWithinTheAllowanceOthersAreNa
     std::filesystem::remove(path);
     if (c.fileExists) writeFileBytes(path, "[1]\r\ns=A\r\n");
     theRefusing = Refusing{path, c.error, c.refusals};
+    simulatedClock() = SimulatedClock();
     setRecordingWaitAllowance(c.allowanceMs);
     EXPECT_EQ(writeRecordingKey("2", "s", "B", path), c.result);
-    EXPECT_EQ(theRefusing.pauses, c.pauses);
+    EXPECT_EQ(simulatedClock().pauses, c.pauses);
     const std::string before = c.fileExists ? "[1]\r\ns=A\r\n" : "";
     EXPECT_EQ(readFileBytes(path), c.result == RecordingKeyWrite::Written ? before + "[2]\r\ns=B\r\n" : before);
   }

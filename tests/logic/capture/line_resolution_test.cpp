@@ -19,6 +19,7 @@ class LineResolutionTest : public CaptureTest {
     SharedState& state = sharedState();
     state.lastLineId = -1;
     state.recordingIniPath = "C:\\Tallowick\\t-x.ini";
+    setButtonCaption(ControlId::按钮1, kStopRecording);  // recording: the ticks record
     // The map as the last scan left it.
     state.sceneWatchValue = 1;
     storeRelaxed(state.rosterCountSeen, 2);

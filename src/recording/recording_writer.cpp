@@ -227,6 +227,16 @@ bool applyWrites(const std::string& text, IniEncoding encoding, bool textIsNorma
   return normalized || iniTextIsNormalized(result, encoding);
 }
 
+// A swap that found the file gone: a replacement the system did not finish
+// (a move that removes the file before it moves the copy, as on FAT, or as
+// Wine's ReplaceFileW does when the copy is held) leaves our copy as the one
+// whole file. It becomes the file, with its stamp in `stamp`.
+bool copyTakenBackForMissingFile(const RecordingWriter& writer, RecordingFileStamp& stamp) {
+  if (stampRecordingFile(writer.path, stamp) != RecordingFileOutcome::Missing) return false;
+  if (recoverRecordingFile(writer.path) != RecordingRecovery::CopyTakenBack) return false;
+  return stampRecordingFile(writer.path, stamp) == RecordingFileOutcome::Done;
+}
+
 // A line recorded again or blanked, in a tidy file whose index we hold: only
 // its section is worked out and put in place of the old one. A tidy file reads
 // back as itself, so the rest of the text is what the writes one by one would
@@ -358,6 +368,9 @@ Try writeWholeFile(RecordingWriter& writer, const std::vector<RecordingWrite>& w
       outcome = writeRecordingCopy(writer.path, whole);
       if (outcome != RecordingFileOutcome::Done) return Try::Failed;
       outcome = swapInRecordingCopy(writer.path, stamp, written, writer.journalLeft);
+      if (outcome == RecordingFileOutcome::FileChanged && copyTakenBackForMissingFile(writer, written)) {
+        outcome = RecordingFileOutcome::Done;
+      }
       writer.journalPending = outcome == RecordingFileOutcome::Interrupted;
       if (outcome == RecordingFileOutcome::Refused || writer.journalPending) {
         // The copy is kept: the next try only swaps it in (policy rule 3).
@@ -420,9 +433,12 @@ bool swapInKeptCopy(RecordingWriter& writer, const std::vector<RecordingWrite>& 
     return true;
   }
   RecordingFileStamp stamp;
-  const RecordingFileOutcome outcome = writer.journalPending
-                                           ? finishRecordingJournal(writer.path, stamp, writer.journalLeft)
-                                           : swapInRecordingCopy(writer.path, writer.stamp, stamp, writer.journalLeft);
+  RecordingFileOutcome outcome = writer.journalPending
+                                     ? finishRecordingJournal(writer.path, stamp, writer.journalLeft)
+                                     : swapInRecordingCopy(writer.path, writer.stamp, stamp, writer.journalLeft);
+  if (outcome == RecordingFileOutcome::FileChanged && copyTakenBackForMissingFile(writer, stamp)) {
+    outcome = RecordingFileOutcome::Done;
+  }
   if (outcome == RecordingFileOutcome::Interrupted) writer.journalPending = true;
   switch (outcome) {
     case RecordingFileOutcome::Done:

@@ -276,6 +276,36 @@ TEST_F(RecordingHazards, ACopyAScannerHoldsIsKeptAndOnlyMovedOnTheNextTick) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A replacement the system does not finish: the file is removed, then the
+// held copy cannot be moved (a move over a file on FAT, or Wine's ReplaceFileW
+// with a scanner on the copy). The copy, the one whole file left, becomes the
+// file at the next try: no line is lost.
+TEST_F(RecordingHazards, AReplacementThatRemovedTheFileAndStoppedTakesTheCopyBack) {
+  const std::string path = file("r.ini");
+  writeFileBytes(path, "[50001]\r\ns=A\r\nc=one\r\n[50002]\r\ns=B\r\nc=two\r\n");
+  sharedState().recordingIniPath = path;
+  uint64_t heldUntilNs = 0;
+  bool removed = false;
+  theCalls.afterWrite = [&](int) { heldUntilNs = simulatedClock().nanoseconds + 25000000u; };
+  theCalls.refuseRename = [&](const char* from, const char* to) {
+    if (!isCopy(from) || path != to || simulatedClock().nanoseconds >= heldUntilNs) return 0;
+    if (!removed) ::unlink(path.c_str());
+    removed = true;
+    return EBUSY;
+  };
+  writeRecordingLine(path, "50001", "C", "one again");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(pendingLineCount(path), 1);
+  simulatedClock().nanoseconds += 50000000u;  // the next tick
+  retryPendingWrites();
+  EXPECT_EQ(pendingLineCount(path), 0);
+  EXPECT_EQ(readFileBytes(path), "[50001]\r\ns=C\r\nc=one again\r\n[50002]\r\ns=B\r\nc=two\r\n");
+  writeRecordingLine(path, "50003", "D", "three");
+  EXPECT_EQ(readFileBytes(path), "[50001]\r\ns=C\r\nc=one again\r\n[50002]\r\ns=B\r\nc=two\r\n"
+                                 "[50003]\r\ns=D\r\nc=three\r\n");
+  EXPECT_TRUE(leftovers().empty());
+}
+
 // A file that refuses for minutes (Excel, a sync client), from the first line
 // of a recording on: a tick that tries again opens nothing more than the
 // file, reads nothing, writes nothing, and waits for nothing; so too when the
